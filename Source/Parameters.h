@@ -1,0 +1,56 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+// Parameter identifiers (saved in projects, never change them) and the names
+// hosts show for them.
+extern const juce::String onID, onName;
+extern const juce::String speedID, speedName;
+extern const juce::String refreshID, refreshName;
+extern const juce::String depthID, depthName;
+extern const juce::String shapeID, shapeName;
+extern const juce::String offsetID, offsetName;
+extern const juce::String sliceID, sliceName;
+extern const juce::String inputID, inputName;
+extern const juce::String mixID, mixName;
+extern const juce::String outputID, outputName;
+
+namespace Parameters
+{
+    // The ten identifiers in host order.
+    const std::array<const juce::String*, 10>& idsInHostOrder();
+
+    struct NoteDivision
+    {
+        const char* name;
+        float beats; // quarter notes; a bar is always four of them
+    };
+
+    // Shared by the speed and refresh choices: the index is the choice index.
+    // Ordered by note value (triplet, straight, dotted), so not by length.
+    inline constexpr int numNoteDivisions = 20;
+    inline constexpr std::array<NoteDivision, numNoteDivisions> noteDivisions { {
+        { "1/64 T", 1.0f / 24.0f }, { "1/64", 1.0f / 16.0f }, { "1/64 D", 3.0f / 32.0f },
+        { "1/32 T", 1.0f / 12.0f }, { "1/32", 1.0f / 8.0f },  { "1/32 D", 3.0f / 16.0f },
+        { "1/16 T", 1.0f / 6.0f },  { "1/16", 1.0f / 4.0f },  { "1/16 D", 3.0f / 8.0f },
+        { "1/8 T", 1.0f / 3.0f },   { "1/8", 1.0f / 2.0f },   { "1/8 D", 3.0f / 4.0f },
+        { "1/4 T", 2.0f / 3.0f },   { "1/4", 1.0f },          { "1/4 D", 3.0f / 2.0f },
+        { "1/2 T", 4.0f / 3.0f },   { "1/2", 2.0f },          { "1/2 D", 3.0f },
+        { "1 BAR", 4.0f },          { "2 BARS", 8.0f },
+    } };
+
+    inline constexpr int defaultSpeedIndex = 7;    // "1/16"
+    inline constexpr int defaultRefreshIndex = 16; // "1/2"
+
+    juce::StringArray noteDivisionNames();
+
+    // "0" within 0.005 of zero, otherwise two decimals, then the unit.
+    juce::String percentText (float value, int maximumLength);
+    juce::String decibelText (float value, int maximumLength);
+    juce::String formatWithUnit (double value, const char* unitSuffix);
+
+    // The text's leading number; the unit may be typed or left out.
+    float leadingNumber (const juce::String& text);
+} // namespace Parameters

@@ -1,0 +1,203 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+
+namespace
+{
+const auto outputTrim = std::pow (10.0f, -0.15f); // fixed -3 dB of headroom
+} // namespace
+
+TarnlowSpindrelAudioProcessor::TarnlowSpindrelAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      treeState (*this, nullptr, "PARAMETERS", createParameterLayout())
+{
+    for (const auto* id : Parameters::idsInHostOrder())
+        treeState.addParameterListener (*id, this);
+}
+
+TarnlowSpindrelAudioProcessor::~TarnlowSpindrelAudioProcessor()
+{
+    for (const auto* id : Parameters::idsInHostOrder())
+        treeState.removeParameterListener (*id, this);
+}
+
+juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcessor::createParameterLayout()
+{
+    using Float = juce::AudioParameterFloat;
+    using Attributes = juce::AudioParameterFloatAttributes;
+
+    const auto range = [] (float start, float end) { return juce::NormalisableRange<float> (start, end, 0.01f, 1.0f, false); };
+    const auto parse = [] (const juce::String& text) { return Parameters::leadingNumber (text); };
+    const auto percent = Attributes().withStringFromValueFunction (Parameters::percentText).withValueFromStringFunction (parse);
+    const auto decibels = Attributes().withStringFromValueFunction (Parameters::decibelText).withValueFromStringFunction (parse);
+    const auto names = Parameters::noteDivisionNames();
+
+    juce::AudioProcessorValueTreeState::ParameterLayout layout;
+    layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { onID, 1 }, onName, true),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { speedID, 1 }, speedName, names, Parameters::defaultSpeedIndex),
+                std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { refreshID, 1 }, refreshName, names, Parameters::defaultRefreshIndex),
+                std::make_unique<Float> (juce::ParameterID { depthID, 1 }, depthName, range (0.0f, 100.0f), 100.0f),
+                std::make_unique<Float> (juce::ParameterID { shapeID, 1 }, shapeName, range (0.0f, 100.0f), 50.0f),
+                std::make_unique<Float> (juce::ParameterID { offsetID, 1 }, offsetName, range (0.0f, 100.0f), 0.0f, percent),
+                std::make_unique<Float> (juce::ParameterID { sliceID, 1 }, sliceName, range (-100.0f, 100.0f), 0.0f, percent),
+                std::make_unique<Float> (juce::ParameterID { inputID, 1 }, inputName, range (-24.0f, 24.0f), 0.0f, decibels),
+                std::make_unique<Float> (juce::ParameterID { mixID, 1 }, mixName, range (0.0f, 100.0f), 100.0f, percent),
+                std::make_unique<Float> (juce::ParameterID { outputID, 1 }, outputName, range (-24.0f, 24.0f), 0.0f, decibels));
+    return layout;
+}
+
+const juce::String TarnlowSpindrelAudioProcessor::getName() const { return "Spindrel"; }
+
+void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
+{
+    // A host that hands us no usable rate still gets a working (if mistuned) engine.
+    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
+        sampleRate = 44100.0;
+
+    const int channels = getTotalNumOutputChannels();
+    workingBuffer.setSize (juce::jmax (1, channels), juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, false);
+
+    engine.prepare (sampleRate, channels);
+    updateParameters();
+}
+
+void TarnlowSpindrelAudioProcessor::releaseResources() {}
+
+TarnlowSpindrelAudioProcessor::HostTransport TarnlowSpindrelAudioProcessor::readTransport (juce::AudioPlayHead* playHead)
+{
+    HostTransport transport;
+
+    if (playHead == nullptr)
+        return transport;
+
+    const auto position = playHead->getPosition();
+
+    if (! position.hasValue())
+        return transport;
+
+    transport.isPlaying = position->getIsPlaying();
+
+    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
+        transport.bpm = (float) juce::jlimit ((double) Spindrel<float>::minimumBpm, (double) Spindrel<float>::maximumBpm, *bpm);
+
+    return transport;
+}
+
+void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
+    const int numChannels = juce::jmin (getTotalNumOutputChannels(), buffer.getNumChannels());
+
+    for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
+        buffer.clear (ch, 0, numSamples);
+
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto transport = readTransport (getPlayHead());
+    const int bpmTimes100 = (int) (transport.bpm * 100.0f);
+
+    applyInputStage (buffer, numChannels, numSamples);
+
+    if (! transport.isPlaying)
+        engine.processStopped (transport.bpm, bpmTimes100);
+
+    // The working buffer was sized for the largest block announced; a larger
+    // block is worked through in slices, which gives the same samples.
+    const int workingChannels = juce::jmin (numChannels, workingBuffer.getNumChannels());
+    const int sliceLength = juce::jmax (1, workingBuffer.getNumSamples());
+
+    for (int start = 0; start < numSamples; start += sliceLength)
+    {
+        const int length = juce::jmin (sliceLength, numSamples - start);
+
+        for (int ch = 0; ch < workingChannels; ++ch)
+            workingBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+
+        if (transport.isPlaying)
+            engine.processPlaying (workingBuffer, workingChannels, length, transport.bpm, bpmTimes100);
+
+        applyOutputStage (buffer, numChannels, start, length);
+    }
+}
+
+void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch);
+
+        for (int i = 0; i < numSamples; ++i)
+            samples[i] = Spindrel<float>::softClip (samples[i] * inputGain (engine.inputGainDb));
+    }
+}
+
+void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples)
+{
+    const int workingChannels = juce::jmin (numChannels, workingBuffer.getNumChannels());
+
+    for (int ch = 0; ch < numChannels; ++ch)
+    {
+        auto* samples = buffer.getWritePointer (ch, start);
+        // A channel the working buffer cannot hold has no wet signal of its own: its dry one stands in.
+        const float* wet = ch < workingChannels ? workingBuffer.getReadPointer (ch) : samples;
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float m = engine.mix / 100.0f;
+            float v = (1.0f - m) * samples[i] + m * wet[i];
+            v = v * outputGain (engine.outputGainDb);
+            v = v * outputTrim;
+            samples[i] = Spindrel<float>::softClip (v);
+        }
+    }
+}
+
+double TarnlowSpindrelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool TarnlowSpindrelAudioProcessor::acceptsMidi() const { return false; }
+bool TarnlowSpindrelAudioProcessor::producesMidi() const { return false; }
+bool TarnlowSpindrelAudioProcessor::isMidiEffect() const { return false; }
+
+juce::AudioProcessorEditor* TarnlowSpindrelAudioProcessor::createEditor() { return new TarnlowSpindrelAudioProcessorEditor (*this); }
+bool TarnlowSpindrelAudioProcessor::hasEditor() const { return true; }
+
+int TarnlowSpindrelAudioProcessor::getNumPrograms() { return 1; }
+int TarnlowSpindrelAudioProcessor::getCurrentProgram() { return 0; }
+void TarnlowSpindrelAudioProcessor::setCurrentProgram (int) {}
+const juce::String TarnlowSpindrelAudioProcessor::getProgramName (int) { return {}; }
+void TarnlowSpindrelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+bool TarnlowSpindrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto& output = layouts.getMainOutputChannelSet();
+
+    if (output != juce::AudioChannelSet::mono() && output != juce::AudioChannelSet::stereo())
+        return false;
+
+    return layouts.getMainInputChannelSet() == output;
+}
+
+void TarnlowSpindrelAudioProcessor::parameterChanged (const juce::String&, float) { updateParameters(); }
+
+void TarnlowSpindrelAudioProcessor::updateParameters()
+{
+    const auto value = [this] (const juce::String& id) { return treeState.getRawParameterValue (id)->load(); };
+
+    engine.isOn = value (onID) >= 0.5f;
+    engine.speedIndex = (int) value (speedID);
+    engine.refreshIndex = (int) value (refreshID);
+    engine.depth = value (depthID);
+    engine.shape = value (shapeID);
+    engine.offset = value (offsetID);
+    engine.slice = value (sliceID);
+    engine.inputGainDb = value (inputID);
+    engine.mix = value (mixID);
+    engine.outputGainDb = value (outputID);
+}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TarnlowSpindrelAudioProcessor(); }

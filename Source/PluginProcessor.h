@@ -1,0 +1,84 @@
+#pragma once
+
+#include "Parameters.h"
+#include "Spindrel.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+class TarnlowSpindrelAudioProcessor : public juce::AudioProcessor,
+                                      public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    TarnlowSpindrelAudioProcessor();
+    ~TarnlowSpindrelAudioProcessor() override;
+
+    const juce::String getName() const override;
+
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int) override;
+    const juce::String getProgramName (int) override;
+    void changeProgramName (int, const juce::String&) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+    void updateParameters();
+
+    // What the host's play head says about this block. A block without a
+    // position plays at 120 BPM, so the effect runs without a transport;
+    // an unusable tempo counts as none and an extreme one is held in range.
+    struct HostTransport
+    {
+        float bpm = Spindrel<float>::fallbackBpm;
+        bool isPlaying = true;
+    };
+    static HostTransport readTransport (juce::AudioPlayHead*);
+
+    juce::AudioProcessorValueTreeState treeState;
+    Spindrel<float> engine;
+
+private:
+    void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int numSamples);
+    void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int start, int numSamples);
+
+    // Gains in decibels converted once per change rather than per sample.
+    struct CachedGain
+    {
+        float decibels = 0.0f;
+        float gain = 1.0f;
+
+        float operator() (float newDecibels) noexcept
+        {
+            if (newDecibels != decibels)
+            {
+                decibels = newDecibels;
+                gain = Spindrel<float>::decibelsToGain (newDecibels);
+            }
+            return gain;
+        }
+    };
+
+    CachedGain inputGain, outputGain;
+    juce::AudioBuffer<float> workingBuffer;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnlowSpindrelAudioProcessor)
+};

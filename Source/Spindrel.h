@@ -1,0 +1,378 @@
+#pragma once
+
+#include "CrossFader.h"
+#include "Parameters.h"
+#include "RelaxedAtomic.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <cmath>
+#include <limits>
+#include <new>
+
+// The turntable engine. Once per cycle (the refresh division) it captures a
+// stretch of the driven input (the speed division) and plays it back through
+// two voices: voice A brakes the live signal to a stop over the first half of
+// the capture, voice B spins the start of the capture back up over the second
+// half. Everything here runs on the audio thread, except prepare() and the
+// parameter fields, which other threads write.
+template <typename SampleType>
+class Spindrel
+{
+public:
+    //==============================================================================
+    // Tempo limits. Hosts have been seen reporting 0, negative and absurd tempos;
+    // anything outside this range is held at its edge, which bounds the capture
+    // buffer (2 BARS at 20 BPM) and keeps every cycle at least a few samples long.
+    static constexpr float minimumBpm = 20.0f;
+    static constexpr float maximumBpm = 999.0f;
+    static constexpr float fallbackBpm = 120.0f;
+
+    // No capture row ever grows past this many samples (about 64 MB per channel),
+    // whatever sample rate a host asks for. A longer division keeps the old length.
+    static constexpr int maximumCaptureLength = 1 << 24;
+
+    // prepare() reserves capture storage for the longest division down to this
+    // tempo, so speed and tempo changes above it never allocate on the audio thread.
+    static constexpr float reservedDownToBpm = 60.0f;
+
+    //==============================================================================
+    float sampleRate = 44100.0f;
+    int numChannels = 0;
+    float bpm = 120.0f;
+
+    // Parameter fields, written by the processor from any thread.
+    RelaxedAtomic<bool> isOn { true };
+    RelaxedAtomic<int> speedIndex { Parameters::defaultSpeedIndex };
+    RelaxedAtomic<int> refreshIndex { Parameters::defaultRefreshIndex };
+    RelaxedAtomic<float> depth { 100.0f };
+    RelaxedAtomic<float> shape { 0.5f };
+    RelaxedAtomic<float> offset { 0.0f };
+    RelaxedAtomic<float> slice { 0.0f };
+    RelaxedAtomic<float> inputGainDb { 0.0f };
+    RelaxedAtomic<float> mix { 100.0f };
+    RelaxedAtomic<float> outputGainDb { 0.0f };
+
+    juce::AudioBuffer<SampleType> mainDelayBuffer;
+    int writeIndex = 0;
+    int refreshLength = 0;
+    int refreshCounter = 0;
+    int offsetCounter = 0;
+
+    using FaderPair = std::array<CrossFader, 2>;
+    FaderPair voiceFaders, sliceInFaders, sliceOutFaders, onFaders, offFaders;
+
+    std::array<float, Parameters::numNoteDivisions> noteDivisionFactors {};
+
+    //==============================================================================
+    Spindrel()
+    {
+        for (size_t i = 0; i < noteDivisionFactors.size(); ++i)
+            noteDivisionFactors[i] = Parameters::noteDivisions[i].beats;
+    }
+
+    void prepare (double newSampleRate, int newNumChannels)
+    {
+        sampleRate = (float) newSampleRate;
+        numChannels = newNumChannels;
+
+        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders, &onFaders, &offFaders })
+            for (auto& fader : *pair)
+                fader.sampleRate = sampleRate;
+
+        _reserveCaptureStorage();
+        _startNewCycle();
+
+        for (auto* pair : { &onFaders, &offFaders })
+            for (auto& fader : *pair)
+                fader.reset();
+    }
+
+    //==============================================================================
+    // A division's length in samples at the engine's tempo and rate, evaluated
+    // left to right in single precision and truncated. Zero when the result is
+    // not a usable length.
+    int lengthInSamples (int divisionIndex) const noexcept
+    {
+        const float beats = noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, divisionIndex)];
+        const float length = 60.0f / bpm * beats * sampleRate;
+        return (length >= 0.0f && length < (float) std::numeric_limits<int>::max()) ? (int) length : 0;
+    }
+
+    void _resetMainDelayBuffer()
+    {
+        if (numChannels > 0)
+        {
+            const int length = lengthInSamples (speedIndex);
+
+            if (length > 0 && length <= maximumCaptureLength)
+            {
+                mainDelayBuffer.clear();
+                _resizeCapture (numChannels, length);
+            }
+        }
+
+        mainDelayBuffer.clear();
+        writeIndex = 0;
+    }
+
+    void _startNewCycle()
+    {
+        _resetMainDelayBuffer();
+        refreshLength = lengthInSamples (refreshIndex);
+        refreshCounter = 0;
+        offsetCounter = 0;
+
+        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
+            for (auto& fader : *pair)
+                fader.reset();
+    }
+
+    // Follows the host tempo, ignoring moves of less than a hundredth of a BPM.
+    // Returns true when the tempo changed.
+    bool _followTempo (float hostBpm, int hostBpmTimes100) noexcept
+    {
+        if ((int) (bpm * 100.0f) == hostBpmTimes100)
+            return false;
+
+        bpm = hostBpm;
+        return true;
+    }
+
+    // A block with the transport stopped: the cycle restarts, and it restarts
+    // at the host's tempo, so the first cycle that plays lands on the grid.
+    void processStopped (float hostBpm, int hostBpmTimes100)
+    {
+        _followTempo (hostBpm, hostBpmTimes100);
+        _startNewCycle();
+    }
+
+    // Runs the per-sample step over samples [0, numSamples) of the working
+    // buffer, whose first numWorkingChannels channels hold the driven input
+    // and receive the wet signal. Channels without a capture row keep the
+    // driven input.
+    void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
+                         float hostBpm, int hostBpmTimes100)
+    {
+        for (int i = 0; i < numSamples; ++i)
+            _processSample (working, numWorkingChannels, i, hostBpm, hostBpmTimes100);
+    }
+
+    //==============================================================================
+    // Cubic soft clip: slope 1.5 at zero, flat at full scale. NaN becomes silence
+    // so that one bad input sample cannot poison the capture.
+    static float softClip (float v) noexcept
+    {
+        if (std::isnan (v))
+            return 0.0f;
+
+        const double x = (double) juce::jlimit (-1.0f, 1.0f, v);
+        const auto z = (float) (1.5 * x - 0.5 * x * x * x);
+        return juce::jlimit (-1.0f, 1.0f, z);
+    }
+
+    static float decibelsToGain (float decibels) noexcept
+    {
+        return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+    }
+
+private:
+    //==============================================================================
+    void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
+                         float hostBpm, int hostBpmTimes100)
+    {
+        if (refreshCounter >= refreshLength)
+            _startNewCycle();
+
+        // A new tempo normally waits for the next cycle; a cycle that has not run
+        // a sample yet is simply restarted at the new tempo.
+        if (_followTempo (hostBpm, hostBpmTimes100) && refreshCounter == 0)
+            _startNewCycle();
+
+        const int length = mainDelayBuffer.getNumSamples();
+        const int capturedChannels = juce::jmin (numWorkingChannels, mainDelayBuffer.getNumChannels());
+
+        if (offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter)
+        {
+            ++offsetCounter;
+            _passThrough (working, capturedChannels, i);
+        }
+        else if (writeIndex >= length - 1)
+        {
+            _passThrough (working, capturedChannels, i);
+        }
+        else
+        {
+            const Curves curves (depth, shape, slice);
+
+            for (int ch = 0; ch < capturedChannels; ++ch)
+                _captureAndReplay (working, ch, i, curves);
+
+            ++writeIndex;
+        }
+
+        ++refreshCounter;
+    }
+
+    void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* sample = working.getWritePointer (ch) + i;
+            *sample = (SampleType) _onOff ((float) *sample, ch);
+        }
+    }
+
+    // The parameter values one sample's capture and replay works with.
+    struct Curves
+    {
+        Curves (float depthPercent, float shapePercent, float slicePercent) noexcept
+            : s (shapePercent / 100.0f), d (depthPercent / 100.0f * 0.5f + 0.5f), slice (slicePercent)
+        {
+        }
+
+        float blendA (float q) const noexcept { return d * ((1.0f - s) * p5 (q) + s * p2 (q)) + (1.0f - d) * q; }
+        float blendB (float q) const noexcept { return d * (s * p5 (q) + (1.0f - s) * p2 (q)) + (1.0f - d) * q; }
+
+        // Both rise from 0 to 0.5 over half a buffer.
+        static float p5 (float q) noexcept { return q * q * q * q * q * 32.0f * 0.5f; }
+        static float p2 (float q) noexcept { return q * q * 4.0f * 0.5f; }
+
+        float s, d, slice;
+    };
+
+    void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Curves& c)
+    {
+        auto* out = working.getWritePointer (ch) + i;
+        auto* buf = mainDelayBuffer.getWritePointer (ch);
+        const float x = (float) *out;
+        const int w = writeIndex;
+        const int length = mainDelayBuffer.getNumSamples();
+        const float n = (float) length;
+        const float h = n * 0.5f;
+        const size_t parity = (size_t) (ch % 2);
+
+        buf[w] = (SampleType) x;
+
+        const float p = (float) w / n;
+        const bool firstHalf = p < 0.5f;
+        const float q = firstHalf ? p : p - 0.5f;
+
+        float readA, readB;
+
+        if (firstHalf)
+        {
+            // The live signal slows down: the read falls ever further behind the write.
+            readA = (float) w - c.blendA (q) * h * (0.4f + 0.3f * c.s);
+            readB = 0.0f;
+        }
+        else
+        {
+            // Voice A rests where the brake left it; voice B restarts the capture from its start.
+            const float heldA = c.d * ((1.0f - c.s) * 0.4995003f + c.s * 0.4998001f) + (1.0f - c.d) * 0.4999f;
+            readA = 0.4999f * n - heldA * h * 0.7f;
+            readB = c.blendB (q) * h;
+        }
+
+        const float voiceA = _read (buf, length, readA);
+        const float voiceB = _read (buf, length, readB);
+
+        const float handOver = (w >= (int) (h - 0.005f * sampleRate)) ? voiceFaders[parity].process (voiceA, voiceB)
+                                                                     : voiceA;
+
+        const float saturated = std::tanh (saturationDrive * handOver);
+
+        const float window = (float) (int) (h * (1.0f - std::abs (c.slice) / 100.0f));
+        const bool inWindow = c.slice > 0.005f ? (float) w >= h - window : (float) w < h + window;
+
+        const float shaped = inWindow ? sliceInFaders[parity].process (x, saturated)
+                                      : sliceOutFaders[parity].process (saturated, x);
+
+        *out = (SampleType) _onOff (shaped, ch);
+    }
+
+    // Linear interpolation; an integral position reads that sample exactly.
+    static float _read (const SampleType* buf, int length, float r) noexcept
+    {
+        const float n = (float) length;
+
+        if (r >= n)
+            r -= n;
+
+        if (! (r >= 0.0f)) // also catches NaN
+            r = 0.0f;
+
+        int i0 = (int) std::floor (r);
+        int i1 = (int) std::ceil (r);
+
+        if (i0 >= length) i0 -= length;
+        if (i1 >= length) i1 -= length;
+
+        i0 = juce::jlimit (0, length - 1, i0);
+        i1 = juce::jlimit (0, length - 1, i1);
+
+        const float a = (float) buf[i0];
+        const float b = (float) buf[i1];
+        return a + (b - a) * (r - (float) i0);
+    }
+
+    float _onOff (float v, int ch) noexcept
+    {
+        const auto parity = (size_t) (ch % 2);
+
+        if (isOn)
+        {
+            const float result = onFaders[parity].process (0.0f, v);
+            offFaders[0].reset();
+            offFaders[1].reset();
+            return result;
+        }
+
+        const float result = offFaders[parity].process (v, 0.0f);
+        onFaders[0].reset();
+        onFaders[1].reset();
+        return result;
+    }
+
+    //==============================================================================
+    void _reserveCaptureStorage()
+    {
+        capturePerChannelCapacity = 0;
+
+        if (numChannels <= 0)
+            return;
+
+        const float longest = 60.0f / reservedDownToBpm * noteDivisionFactors.back() * sampleRate;
+        const int reserve = (longest >= 1.0f && longest < (float) maximumCaptureLength) ? (int) longest : 0;
+
+        if (reserve > 0)
+            _resizeCapture (numChannels, reserve);
+    }
+
+    // Reuses the storage whenever it is large enough. Growing allocates a fresh
+    // buffer first, so if that fails the old one is still intact and in use.
+    void _resizeCapture (int channels, int length)
+    {
+        if (channels == mainDelayBuffer.getNumChannels() && length <= capturePerChannelCapacity)
+        {
+            mainDelayBuffer.setSize (channels, length, false, false, true);
+            return;
+        }
+
+        try
+        {
+            juce::AudioBuffer<SampleType> grown (channels, length);
+            grown.clear();
+            mainDelayBuffer = std::move (grown);
+            capturePerChannelCapacity = length;
+        }
+        catch (const std::bad_alloc&)
+        {
+        }
+    }
+
+    static inline const float saturationDrive = std::pow (10.0f, 0.15f); // +3 dB into the tanh
+
+    int capturePerChannelCapacity = 0;
+};

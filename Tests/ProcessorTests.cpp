@@ -1,0 +1,189 @@
+// The processor's answers to the host and the copy of parameter values into
+// the engine.
+
+#include "HostDriver.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
+{
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (in);
+    layout.outputBuses.add (out);
+    return layout;
+}
+
+// Every engine field next to the plain value the engine should hold.
+void expectEngineMatchesParameters (TarnlowSpindrelAudioProcessor& p)
+{
+    const auto value = [&] (const juce::String& id) { return p.treeState.getRawParameterValue (id)->load(); };
+    const auto& e = p.engine;
+
+    EXPECT_EQ ((bool) e.isOn, value (onID) >= 0.5f);
+    EXPECT_EQ ((int) e.speedIndex, (int) value (speedID));
+    EXPECT_EQ ((int) e.refreshIndex, (int) value (refreshID));
+    EXPECT_EQ ((float) e.depth, value (depthID));
+    EXPECT_EQ ((float) e.shape, value (shapeID));
+    EXPECT_EQ ((float) e.offset, value (offsetID));
+    EXPECT_EQ ((float) e.slice, value (sliceID));
+    EXPECT_EQ ((float) e.inputGainDb, value (inputID));
+    EXPECT_EQ ((float) e.mix, value (mixID));
+    EXPECT_EQ ((float) e.outputGainDb, value (outputID));
+}
+
+void setPlain (TarnlowSpindrelAudioProcessor& p, const juce::String& id, float plain)
+{
+    auto* parameter = p.treeState.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+}
+} // namespace
+
+TEST (ProcessorAnswers, IdentityMidiProgramsTailAndLatency)
+{
+    TarnlowSpindrelAudioProcessor p;
+
+    EXPECT_EQ (p.getName(), "Spindrel");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_EQ (p.getLatencySamples(), 0);
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    EXPECT_FALSE (p.supportsDoublePrecisionProcessing());
+
+    EXPECT_EQ (p.getNumPrograms(), 1);
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    p.setCurrentProgram (3);
+    p.changeProgramName (0, "renamed");
+    EXPECT_EQ (p.getCurrentProgram(), 0);
+    EXPECT_EQ (p.getProgramName (0), "");
+
+    setPlain (p, depthID, 0.0f);
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+}
+
+TEST (ProcessorAnswers, BusesAreOneStereoInputAndOutput)
+{
+    TarnlowSpindrelAudioProcessor p;
+
+    ASSERT_EQ (p.getBusCount (true), 1);
+    ASSERT_EQ (p.getBusCount (false), 1);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getTotalNumOutputChannels(), 2);
+}
+
+TEST (ProcessorAnswers, AcceptsMonoAndStereoInEqualToOutOnly)
+{
+    TarnlowSpindrelAudioProcessor p;
+    using Set = juce::AudioChannelSet;
+
+    struct Case { Set in, out; bool accepted; };
+    const Case cases[] = {
+        { Set::mono(), Set::mono(), true },
+        { Set::stereo(), Set::stereo(), true },
+        { Set::mono(), Set::stereo(), false },
+        { Set::stereo(), Set::mono(), false },
+        { Set::createLCR(), Set::createLCR(), false },
+        { Set::quadraphonic(), Set::quadraphonic(), false },
+        { Set::stereo(), Set::disabled(), false },
+        { Set::disabled(), Set::disabled(), false },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (p.isBusesLayoutSupported (layoutOf (c.in, c.out)), c.accepted)
+            << c.in.getDescription() << " -> " << c.out.getDescription();
+}
+
+TEST (ParameterCopy, AnyOneChangeCopiesAllTenBeforeAndAfterPreparation)
+{
+    struct Change { const juce::String* id; float plain; };
+    const Change changes[] = {
+        { &onID, 0.0f },     { &speedID, 12.0f }, { &refreshID, 3.0f }, { &depthID, 12.5f },  { &shapeID, 80.0f },
+        { &offsetID, 40.0f }, { &sliceID, -33.0f }, { &inputID, 6.0f }, { &mixID, 25.0f },  { &outputID, -7.5f },
+    };
+
+    TarnlowSpindrelAudioProcessor p;
+
+    // The engine's own construction value for shape (0.5) differs from the
+    // parameter's default (50): the first change of any other parameter must fix it.
+    setPlain (p, mixID, 99.0f);
+    expectEngineMatchesParameters (p);
+    EXPECT_EQ ((float) p.engine.shape, 50.0f);
+
+    for (const auto& change : changes)
+    {
+        SCOPED_TRACE (change.id->toStdString());
+        setPlain (p, *change.id, change.plain);
+        expectEngineMatchesParameters (p);
+    }
+
+    p.prepareToPlay (48000.0, 512);
+    expectEngineMatchesParameters (p);
+
+    setPlain (p, onID, 1.0f);
+    setPlain (p, mixID, 100.0f);
+    expectEngineMatchesParameters (p);
+    EXPECT_TRUE (p.engine.isOn);
+}
+
+TEST (ParameterCopy, PreparationCopiesTheValuesAgain)
+{
+    TarnlowSpindrelAudioProcessor p;
+    p.engine.depth = 1.0f;
+    p.engine.shape = 0.5f;
+    p.engine.speedIndex = 2;
+
+    p.prepareToPlay (44100.0, 256);
+    expectEngineMatchesParameters (p);
+}
+
+TEST (HostDriver, WalksTheHostsCallOrderAndPreparesAgainForLargerBlocks)
+{
+    host::HostDriver driver;
+    const auto description = driver.describe();
+
+    EXPECT_EQ (description.name, "Spindrel");
+    EXPECT_TRUE (description.acceptsMono);
+    EXPECT_TRUE (description.acceptsStereo);
+    EXPECT_FALSE (description.acceptsMonoToStereo);
+    EXPECT_FALSE (description.acceptsStereoToMono);
+    EXPECT_FALSE (description.acceptsMidi);
+    EXPECT_FALSE (description.producesMidi);
+    EXPECT_EQ (description.latencySamples, 0);
+    EXPECT_EQ (description.tailSeconds, 0.0);
+
+    driver.instantiate();
+    ASSERT_TRUE (driver.setChannels (1));
+    EXPECT_FALSE (driver.setChannels (3));
+    driver.prepare (48000.0, 64);
+    EXPECT_EQ (driver.numPreparations(), 1);
+
+    juce::AudioBuffer<float> block (1, 64);
+    block.clear();
+    driver.process (block);
+    EXPECT_EQ (driver.numPreparations(), 1);
+
+    juce::AudioBuffer<float> larger (1, 100);
+    larger.clear();
+    driver.process (larger);
+    EXPECT_EQ (driver.numPreparations(), 2);
+    EXPECT_EQ (driver.preparedBlockSize(), 100);
+
+    // Bypassed blocks pass the input through untouched.
+    driver.setBypassed (true);
+    for (int i = 0; i < 64; ++i)
+        block.setSample (0, i, 0.25f * std::sin ((float) i));
+    juce::AudioBuffer<float> expected (block);
+    driver.process (block);
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ (block.getSample (0, i), expected.getSample (0, i));
+
+    driver.destroy();
+    EXPECT_EQ (driver.processor(), nullptr);
+}

@@ -1,0 +1,92 @@
+# The plug-in: one shared-code library (target Spindrel) that every format,
+# the tests, the tools and the benchmarks link, plus the format wrappers.
+
+set(SPINDREL_LV2_URI "https://tarnlow.com/plugins/spindrel")
+
+set(spindrel_formats VST3 LV2 Standalone)
+if(APPLE)
+    list(APPEND spindrel_formats AU)
+    if(SPINDREL_AAX_SDK_PATH)
+        juce_set_aax_sdk_path("${SPINDREL_AAX_SDK_PATH}")
+        list(APPEND spindrel_formats AAX)
+    endif()
+endif()
+if(NOT SPINDREL_BUILD_PLUGIN_FORMATS)
+    set(spindrel_formats "")
+endif()
+
+juce_add_plugin(Spindrel
+    PRODUCT_NAME "Spindrel"
+    COMPANY_NAME "Tarnlow"
+    COMPANY_WEBSITE "https://tarnlow.com"
+    DESCRIPTION "Tempo-synced turntable stop and spin-up"
+    BUNDLE_ID "com.tarnlow.spindrel"
+    PLUGIN_MANUFACTURER_CODE Tnlw
+    PLUGIN_CODE Pndl
+    VERSION 1.4.0
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS TRUE
+    AAX_CATEGORY ePlugInCategory_Effect
+    VST3_CATEGORIES Fx
+    AU_MAIN_TYPE kAudioUnitType_Effect
+    LV2URI "${SPINDREL_LV2_URI}"
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    FORMATS ${spindrel_formats})
+
+juce_add_binary_data(SpindrelBinaryData
+    NAMESPACE BinaryData
+    HEADER_NAME BinaryData.h
+    SOURCES
+        ${CMAKE_SOURCE_DIR}/Resources/SkinOn.png
+        ${CMAKE_SOURCE_DIR}/Resources/SkinOff.png
+        ${CMAKE_SOURCE_DIR}/Resources/DMSans-Regular.ttf)
+set_target_properties(SpindrelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+file(GLOB spindrel_sources CONFIGURE_DEPENDS
+    "${CMAKE_SOURCE_DIR}/Source/*.cpp"
+    "${CMAKE_SOURCE_DIR}/Source/*.h")
+target_sources(Spindrel PRIVATE ${spindrel_sources})
+target_include_directories(Spindrel PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+
+target_compile_definitions(Spindrel
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_MODAL_LOOPS_PERMITTED=0
+        JUCE_STRICT_REFCOUNTEDPOINTER=1
+        # Debian's JUCE ignores the LV2URI argument unless the macro is given too.
+        JucePlugin_LV2URI="${SPINDREL_LV2_URI}")
+
+target_link_libraries(Spindrel
+    PRIVATE
+        SpindrelBinaryData
+        juce::juce_audio_utils
+        juce::juce_gui_extra
+    PUBLIC
+        spindrel_system_libs
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# Targets outside the plug-in (tests, tools, benchmarks) link the shared code
+# through this, which also hands them the JUCE module headers and BinaryData.
+add_library(SpindrelShared INTERFACE)
+target_link_libraries(SpindrelShared INTERFACE Spindrel)
+target_include_directories(SpindrelShared INTERFACE
+    $<TARGET_PROPERTY:Spindrel,INCLUDE_DIRECTORIES>
+    $<TARGET_PROPERTY:SpindrelBinaryData,INTERFACE_INCLUDE_DIRECTORIES>)
+
+# `cmake --install <build> --component plugins` copies the bundles where
+# Linux hosts look for them.
+if(SPINDREL_BUILD_PLUGIN_FORMATS AND UNIX AND NOT APPLE)
+    set(spindrel_artefacts "${CMAKE_BINARY_DIR}/Spindrel_artefacts/$<CONFIG>")
+    install(DIRECTORY "${spindrel_artefacts}/VST3/Spindrel.vst3"
+            DESTINATION "$ENV{HOME}/.vst3" COMPONENT plugins USE_SOURCE_PERMISSIONS)
+    install(DIRECTORY "${spindrel_artefacts}/LV2/Spindrel.lv2"
+            DESTINATION "$ENV{HOME}/.lv2" COMPONENT plugins USE_SOURCE_PERMISSIONS)
+endif()
