@@ -57,6 +57,7 @@ public:
     Spindrel<float> engine;
 
 private:
+    void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int start, int numSamples);
 

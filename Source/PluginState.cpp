@@ -25,5 +25,30 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
         return;
 
-    treeState.replaceState (juce::ValueTree::fromXml (*xml));
+    auto restored = juce::ValueTree::fromXml (*xml);
+    keepCurrentValuesOfMissingParameters (restored);
+    treeState.replaceState (restored);
+}
+
+// A block written by an older version, or edited by hand, may lack some
+// parameters. Those keep the values they have now instead of falling back to
+// their defaults: each gets an element with its current value, after the
+// restored ones.
+void TarnlowSpindrelAudioProcessor::keepCurrentValuesOfMissingParameters (juce::ValueTree& restored)
+{
+    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+
+    auto ids = Parameters::idsInHostOrder();
+    std::sort (ids.begin(), ids.end(), [] (const juce::String* a, const juce::String* b) { return *a < *b; });
+
+    for (const auto* id : ids)
+    {
+        if (restored.getChildWithProperty (idProperty, *id).isValid())
+            continue;
+
+        juce::ValueTree element (paramType);
+        element.setProperty (idProperty, *id, nullptr);
+        element.setProperty (valueProperty, (double) treeState.getRawParameterValue (*id)->load(), nullptr);
+        restored.appendChild (element, nullptr);
+    }
 }
