@@ -4,6 +4,8 @@
 #include "DemoLoop.h"
 #include "RenderToolFixture.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace
 {
 // Settings typed as text for the tool, and the same settings as plain values
@@ -66,6 +68,48 @@ TEST_F (RenderOutput, EqualsTheHostLayerSampleForSample)
 
         EXPECT_EQ (firstDifference (output.audio, expected), -1) << "first sample that differs from the host layer";
         EXPECT_GT (firstDifference (output.audio, input), -1) << "the effect did nothing";
+    }
+}
+
+// Property: AIFF, FLAC and Ogg Vorbis inputs are read at their own rate and
+// channel count, and rendered exactly as the host layer renders the audio
+// that JUCE decodes from the same file (sample-exact, 32-bit float output).
+TEST_F (RenderOutput, ReadsAiffFlacAndOggAtTheirOwnRate)
+{
+    struct Case { const char* name; std::function<juce::AudioFormat*()> makeFormat; int channels; double rate; int bits; };
+    const Case cases[] = {
+        { "in.aiff", [] { return new juce::AiffAudioFormat(); }, 2, 44100.0, 24 },
+        { "in.flac", [] { return new juce::FlacAudioFormat(); }, 1, 96000.0, 24 },
+        { "in.ogg", [] { return new juce::OggVorbisAudioFormat(); }, 2, 32000.0, 16 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const std::unique_ptr<juce::AudioFormat> format (c.makeFormat());
+        const auto source = makeTestSignal (c.channels, (int) (c.rate * 1.5), c.rate);
+        {
+            auto stream = file (c.name).createOutputStream();
+            ASSERT_NE (stream, nullptr);
+            std::unique_ptr<juce::AudioFormatWriter> writer (
+                format->createWriterFor (stream.get(), c.rate, (unsigned int) c.channels, c.bits, {}, 0));
+            ASSERT_NE (writer, nullptr);
+            stream.release();
+            ASSERT_TRUE (writer->writeFromAudioSampleBuffer (source, 0, source.getNumSamples()));
+        }
+
+        const auto run = runTool ({ c.name, "-o", "out.wav", "--bits", "32f" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+        juce::AudioBuffer<float> decoded;
+        double decodedRate = 0.0;
+        juce::String error;
+        ASSERT_TRUE (host::readAudioFile (file (c.name), decoded, decodedRate, error)) << error;
+
+        const auto output = renderedFile (file ("out.wav"));
+        EXPECT_EQ (output.sampleRate, c.rate);
+        ASSERT_EQ (output.audio.getNumChannels(), c.channels);
+        EXPECT_EQ (firstDifference (output.audio, InProcessRender().render (decoded, decodedRate)), -1);
     }
 }
 

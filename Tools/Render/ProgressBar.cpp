@@ -8,7 +8,7 @@ ProgressBar::~ProgressBar() { finish(); }
 
 void ProgressBar::update (double fraction)
 {
-    if (! shown)
+    if (! shown || juce::Time::getMillisecondCounterHiRes() - started < quietMilliseconds)
         return;
 
     const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));

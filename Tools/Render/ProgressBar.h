@@ -5,7 +5,8 @@
 #include <cstdio>
 
 // A one-line progress bar on standard error, drawn only when standard error is
-// a terminal: redirected output and logs never see carriage-return clutter.
+// a terminal (redirected output and logs never see carriage-return clutter)
+// and only once a render has run long enough for waiting to be noticeable.
 class ProgressBar
 {
 public:
@@ -19,6 +20,9 @@ public:
 
 private:
     static constexpr int width = 40;
+    static constexpr double quietMilliseconds = 300.0;
+
+    const double started = juce::Time::getMillisecondCounterHiRes();
 
     bool shown = false;
     bool drawn = false;
