@@ -19,7 +19,7 @@ float savedPlainValue (const juce::File& stateFile, const juce::String& id)
 }
 } // namespace
 
-class RenderOptions : public RenderToolFixture
+class RenderCommandLine : public RenderToolFixture
 {
 protected:
     void SetUp() override
@@ -32,7 +32,7 @@ protected:
 // Property: each VALUE is read with the parameter's own text conversion:
 // division names (any letter case), units typed or left out, switch words,
 // and values beyond the range held at its edge (with a note). Exact values.
-TEST_F (RenderOptions, SetReadsValuesAsTheParametersOwnTexts)
+TEST_F (RenderCommandLine, SetReadsValuesAsTheParametersOwnTexts)
 {
     struct Case { const char* setting; const char* id; float plain; };
     const Case cases[] = {
@@ -62,7 +62,7 @@ TEST_F (RenderOptions, SetReadsValuesAsTheParametersOwnTexts)
 // Property: every refused run exits non-zero with one line naming the
 // problem on standard error, writes nothing to standard output, and leaves
 // the folder exactly as it was: no output, no settings file, no temporary.
-TEST_F (RenderOptions, RefusalsExplainThemselvesAndLeaveNoFile)
+TEST_F (RenderCommandLine, RefusalsExplainThemselvesAndLeaveNoFile)
 {
     ASSERT_TRUE (file ("notes.txt").replaceWithText ("not audio"));
     ASSERT_TRUE (file ("garbage.bin").replaceWithText ("VC2! but not really a settings block"));
@@ -83,6 +83,7 @@ TEST_F (RenderOptions, RefusalsExplainThemselvesAndLeaveNoFile)
         { { "in.wav", "--bpm", "0" }, "--bpm" },
         { { "in.wav", "--bpm", "fast" }, "--bpm" },
         { { "in.wav", "--tempo", "1:abc" }, "SEC:BPM" },
+        { { "in.wav", "--tempo", "1:90bpm" }, "SEC:BPM" },
         { { "in.wav", "--tempo", "2:1500" }, "1500" },
         { { "in.wav", "--frobnicate" }, "--frobnicate" },
         { { "in.wav", "other.wav" }, "more than one input" },
@@ -117,7 +118,7 @@ TEST_F (RenderOptions, RefusalsExplainThemselvesAndLeaveNoFile)
 // NAME-spindrel.wav (24-bit by default), or as spindrel-demo.wav in the
 // working folder; the summary line names input, output, duration, tempo and
 // speed; no progress bar reaches a standard error that is not a terminal.
-TEST_F (RenderOptions, DefaultNamesSummaryLineAndQuietStandardError)
+TEST_F (RenderCommandLine, DefaultNamesSummaryLineAndQuietStandardError)
 {
     ASSERT_TRUE (file ("takes").createDirectory());
     writeFloatWav (file ("takes/Loop 1.wav"), makeTestSignal (1, 48000, 48000.0), 48000.0);
@@ -147,7 +148,7 @@ TEST_F (RenderOptions, DefaultNamesSummaryLineAndQuietStandardError)
 
 // Property: --list shows all ten parameters (ID, name, default text) and all
 // twenty division names, and renders nothing.
-TEST_F (RenderOptions, ListShowsParametersAndDivisions)
+TEST_F (RenderCommandLine, ListShowsParametersAndDivisions)
 {
     const auto before = filesInFolder();
     const auto run = runTool ({ "--list" });

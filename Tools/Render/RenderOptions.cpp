@@ -115,9 +115,8 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
             if (! needValue())
                 return false;
 
-            const auto trimmed = value.trim();
-            const auto bpm = trimmed.getDoubleValue();
-            if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.eE+-") || ! TempoMap::isUsableBpm (bpm))
+            double bpm = 0.0;
+            if (! TempoMap::parseNumber (value, bpm) || ! TempoMap::isUsableBpm (bpm))
             {
                 error = "--bpm: \"" + value + "\" is not a tempo from 20 to 999";
                 return false;

@@ -1,19 +1,10 @@
 #include "TempoMap.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace
 {
-bool parseNumber (const juce::String& text, double& value)
-{
-    const auto trimmed = text.trim();
-    if (trimmed.isEmpty() || ! trimmed.containsOnly ("0123456789.+-eE"))
-        return false;
-
-    value = trimmed.getDoubleValue();
-    return std::isfinite (value);
-}
-
 juce::String formatNumber (double value)
 {
     // Whole numbers without decimals, others with as few as they need.
@@ -23,6 +14,18 @@ juce::String formatNumber (double value)
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
 } // namespace
+
+bool TempoMap::parseNumber (const juce::String& text, double& value)
+{
+    const auto trimmed = text.trim().toStdString();
+    if (trimmed.empty())
+        return false;
+
+    // The whole text must be the number: "1-2" or "90bpm" are typos, not 1 and 90.
+    char* end = nullptr;
+    value = std::strtod (trimmed.c_str(), &end);
+    return end == trimmed.c_str() + trimmed.size() && std::isfinite (value);
+}
 
 bool TempoMap::parseSteps (const juce::String& text, juce::String& error)
 {

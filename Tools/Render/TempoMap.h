@@ -36,6 +36,9 @@ public:
     static constexpr double highestBpm = 999.0;
     static bool isUsableBpm (double bpm) { return bpm >= lowestBpm && bpm <= highestBpm; }
 
+    // A plain decimal number and nothing else.
+    static bool parseNumber (const juce::String& text, double& value);
+
 private:
     double startBpm;
     std::vector<Step> steps; // ascending in time
