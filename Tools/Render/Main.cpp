@@ -155,7 +155,8 @@ int run (const juce::StringArray& arguments)
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     progress.finish();
 
-    // The settings file first: when either write fails, neither target has changed.
+    // The small settings file first: if it cannot be written, the audio file is
+    // not replaced either. Each file on its own is complete or untouched.
     if (options.stateToSave != juce::File() && ! AudioFileWriting::writeBytes (options.stateToSave, driver.saveState(), error))
         return fail (error);
 
