@@ -1,13 +1,29 @@
 #!/usr/bin/env bash
-# Sets up, builds, installs the plug-ins where hosts look for them, and says where everything is.
+# Sets up, builds, installs the plug-ins where hosts look for them, renders the
+# built-in demo through Spindrel, and says where everything is.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake --install "$BUILD_DIR" --component plugins
+
+RENDER="$PWD/$BUILD_DIR/Tools/spindrel-render"
+mkdir -p out
+echo
+echo "Rendering the demo loop:"
+"$RENDER" -o out/spindrel-demo.wav
+# The same loop with the effect mixed out, to hear what it does.
+"$RENDER" -o out/spindrel-demo-dry.wav --set mix=0 --quiet
+
+echo
+echo "Demo (8 bars at 120 BPM, default settings):"
+echo "  with Spindrel  $PWD/out/spindrel-demo.wav"
+echo "  dry            $PWD/out/spindrel-demo-dry.wav"
 echo
 echo "Plug-ins installed:"
 echo "  VST3        $HOME/.vst3/Spindrel.vst3"
 echo "  LV2         $HOME/.lv2/Spindrel.lv2"
 echo "  Standalone  $PWD/$BUILD_DIR/Spindrel_artefacts/Release/Standalone/Spindrel"
+echo
+echo "Render your own audio:  $RENDER yourfile.wav --set speed=\"1/8\"   (--help for all options)"

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+
+// A one-line progress bar on standard error, drawn only when standard error is
+// a terminal (redirected output and logs never see carriage-return clutter)
+// and only once a render has run long enough for waiting to be noticeable.
+class ProgressBar
+{
+public:
+    explicit ProgressBar (bool wanted);
+    ~ProgressBar();
+
+    void update (double fraction);
+    void finish(); // erases the bar so the summary line starts clean
+
+    bool isShown() const { return shown; }
+
+private:
+    static constexpr int width = 40;
+    static constexpr double quietMilliseconds = 300.0;
+
+    const double started = juce::Time::getMillisecondCounterHiRes();
+
+    bool shown = false;
+    bool drawn = false;
+    int lastPercent = -1;
+};
