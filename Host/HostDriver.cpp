@@ -27,11 +27,15 @@ std::vector<ParameterInfo> HostDriver::listParameters (juce::AudioProcessor& pro
         ParameterInfo info;
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             info.id = withId->getParameterID();
+        else if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            info.id = hosted->getParameterID();
         info.name = parameter->getName (1024);
         info.defaultNormalised = parameter->getDefaultValue();
         info.defaultText = parameter->getText (info.defaultNormalised, 1024);
         info.currentText = parameter->getCurrentValueAsText();
         info.numSteps = parameter->getNumSteps();
+        // A plug-in loaded through a format wrapper brings the wrapper's bypass along.
+        info.isHostBypass = parameter == processor.getBypassParameter();
         list.push_back (info);
     }
 
