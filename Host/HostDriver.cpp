@@ -2,8 +2,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace host
 {
 HostDriver::HostDriver (Factory f) : factory (std::move (f)) {}

@@ -108,5 +108,22 @@ TEST_P (HostedRender, OutputIsBitIdenticalToTheProcessorDrivenDirectly)
             }
 }
 
+TEST_P (HostedRender, TheHostsBypassPassesTheInputThroughUntouched)
+{
+    host::HostDriver wrapped (hostedFactory());
+    auto& instance = wrapped.instantiate();
+    wrapped.prepare (sampleRate, 512);
+
+    auto* bypass = instance.getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the wrapper offers the host no bypass";
+    automate (*bypass, 1.0f);
+
+    // Hosts bypass through the parameter and go on calling the plug-in as usual.
+    auto audio = testSignal (2);
+    host::renderInBlocks (wrapped, audio, 512);
+
+    EXPECT_TRUE (identical (audio, testSignal (2))) << "bypassed output is not the input";
+}
+
 SPINDREL_INSTANTIATE_FOR_EVERY_FORMAT (HostedRender);
 } // namespace hosted
