@@ -2,8 +2,6 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
-
 namespace host
 {
 HostDriver::HostDriver (Factory f) : factory (std::move (f)) {}
@@ -27,11 +25,15 @@ std::vector<ParameterInfo> HostDriver::listParameters (juce::AudioProcessor& pro
         ParameterInfo info;
         if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (parameter))
             info.id = withId->getParameterID();
+        else if (auto* hosted = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            info.id = hosted->getParameterID();
         info.name = parameter->getName (1024);
         info.defaultNormalised = parameter->getDefaultValue();
         info.defaultText = parameter->getText (info.defaultNormalised, 1024);
         info.currentText = parameter->getCurrentValueAsText();
         info.numSteps = parameter->getNumSteps();
+        // A plug-in loaded through a format wrapper brings the wrapper's bypass along.
+        info.isHostBypass = parameter == processor.getBypassParameter();
         list.push_back (info);
     }
 

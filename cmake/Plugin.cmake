@@ -36,6 +36,15 @@ juce_add_plugin(Spindrel
     COPY_PLUGIN_AFTER_BUILD FALSE
     FORMATS ${spindrel_formats})
 
+# LV2 hosts send choice values as plain indices; see the script for why the
+# description JUCE writes needs its choice scale points moved to them.
+if(TARGET Spindrel_LV2)
+    add_custom_command(TARGET Spindrel_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:Spindrel_LV2>/dsp.ttl"
+                -P "${CMAKE_SOURCE_DIR}/cmake/Lv2ChoiceScalePoints.cmake"
+        VERBATIM)
+endif()
+
 juce_add_binary_data(SpindrelBinaryData
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h

@@ -12,7 +12,7 @@ PACKAGES=(
   libflac-dev libogg-dev libvorbis-dev
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool lilv-utils sox
+  xvfb xauth xdotool lilv-utils liblilv-dev python3-xlib sox
   fonts-dejavu-core fonts-liberation2
 )
 
