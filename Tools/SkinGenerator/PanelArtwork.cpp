@@ -323,7 +323,7 @@ Typefaces Typefaces::loadFromSystem (juce::String& error)
     Typefaces t;
     t.wordmark = loadTypeface ("/usr/share/fonts/truetype/liberation2/LiberationSerif-Bold.ttf", error);
     t.title = loadTypeface ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Black.ttf", error);
-    t.subtitle = loadTypeface ("/usr/share/fonts/truetype/dejavu/DejaVuSans-ExtraLight.ttf", error);
+    t.subtitle = loadTypeface ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Light.ttf", error);
     t.caption = loadTypeface ("/usr/share/fonts/truetype/roboto/unhinted/RobotoTTF/Roboto-Bold.ttf", error);
     return t;
 }
