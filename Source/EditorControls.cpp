@@ -9,7 +9,15 @@ namespace
 {
 using Tree = juce::AudioProcessorValueTreeState;
 
-float currentValue (Tree& tree, const juce::String& id) { return tree.getRawParameterValue (id)->load(); }
+// Read from the parameter object rather than the tree's raw value: when a
+// change comes from the message thread, the knob's attachment hears of it
+// before the tree's raw value is updated, and the label would show the
+// previous value.
+float currentValue (Tree& tree, const juce::String& id)
+{
+    const auto* parameter = tree.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
 
 // The division names for speed and refresh; anything else reads as a number with its unit.
 juce::String labelText (Tree& tree, const juce::String& id, const char* unitSuffix)

@@ -110,6 +110,35 @@ TEST_F (EditorControls, LabelsUseTheEmbeddedFontAtTheirSizes)
     }
 }
 
+// Whatever moves a knob, its label shows the value text: division names for
+// the platters, "0" within 0.005 of zero, otherwise two decimals and the unit.
+TEST_F (EditorControls, KnobMovesRewriteTheirLabels)
+{
+    struct Case { juce::String id; float value; juce::String text; };
+    const Case cases[] {
+        { sliceID, -0.01f, "-0.01 %" },  { sliceID, -100.0f, "-100.00 %" }, { inputID, -24.0f, "-24.00 dB" },
+        { outputID, 24.0f, "24.00 dB" }, { offsetID, 0.0f, "0 %" },         { shapeID, 0.01f, "0.01 %" },
+        { speedID, 19.0f, "2 BARS" },    { speedID, 0.0f, "1/64 T" },       { refreshID, 11.0f, "1/8 D" },
+    };
+
+    for (const auto& c : cases)
+    {
+        open.setPlain (c.id, c.value);
+        pump();
+        EXPECT_EQ (open.label (c.id).getText(), c.text) << c.id << " at " << c.value;
+    }
+
+    // The lowest position by hand: a long drag down.
+    const auto knob = open.centreOf (open.slider (mixID));
+    open.click ({ knob.x, knob.y + 40.0f });
+    open.press (knob);
+    for (int step = 1; step <= 30; ++step)
+        open.moveTo (knob + juce::Point<float> (0.0f, 10.0f * (float) step));
+    open.release (knob + juce::Point<float> (0.0f, 300.0f));
+    EXPECT_EQ (open.label (mixID).getText(), "0 %");
+    EXPECT_EQ (open.plain (mixID), 0.0f);
+}
+
 TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
 {
     struct Entry

@@ -50,7 +50,7 @@ public:
             editor->addToDesktop (0);
             editor->setVisible (true);
             editor->toFront (true);
-            for (int i = 0; i < 50 && ! editor->getPeer()->isFocused(); ++i)
+            for (int i = 0; i < 200 && ! editor->getPeer()->isFocused(); ++i)
                 pump (10);
         }
     }
