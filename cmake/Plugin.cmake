@@ -45,13 +45,19 @@ if(TARGET Spindrel_LV2)
         VERBATIM)
 endif()
 
+set(spindrel_resources
+    ${CMAKE_SOURCE_DIR}/Resources/SkinOn.png
+    ${CMAKE_SOURCE_DIR}/Resources/SkinOff.png
+    ${CMAKE_SOURCE_DIR}/Resources/DMSans-Regular.ttf)
 juce_add_binary_data(SpindrelBinaryData
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h
-    SOURCES
-        ${CMAKE_SOURCE_DIR}/Resources/SkinOn.png
-        ${CMAKE_SOURCE_DIR}/Resources/SkinOff.png
-        ${CMAKE_SOURCE_DIR}/Resources/DMSans-Regular.ttf)
+    SOURCES ${spindrel_resources})
+# JUCE's rule only reruns when the list of files changes; make it follow the
+# files themselves, so that redrawn pictures reach existing build folders.
+add_custom_command(
+    OUTPUT "${CMAKE_CURRENT_BINARY_DIR}/juce_binarydata_SpindrelBinaryData/JuceLibraryCode/BinaryData1.cpp"
+    APPEND DEPENDS ${spindrel_resources})
 set_target_properties(SpindrelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
 file(GLOB spindrel_sources CONFIGURE_DEPENDS

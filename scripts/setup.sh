@@ -13,7 +13,8 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool lilv-utils liblilv-dev python3-xlib sox
-  fonts-dejavu-core fonts-liberation2
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
+  x11-apps netpbm
 )
 
 missing=()

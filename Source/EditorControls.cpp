@@ -1,0 +1,160 @@
+// The editor's knobs, value labels and power button, and how each is tied to
+// its parameter.
+
+#include "PluginEditor.h"
+
+#include <BinaryData.h>
+
+namespace
+{
+using Tree = juce::AudioProcessorValueTreeState;
+
+// Read from the parameter object rather than the tree's raw value: when a
+// change comes from the message thread, the knob's attachment hears of it
+// before the tree's raw value is updated, and the label would show the
+// previous value.
+float currentValue (Tree& tree, const juce::String& id)
+{
+    const auto* parameter = tree.getParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+// The division names for speed and refresh; anything else reads as a number with its unit.
+juce::String labelText (Tree& tree, const juce::String& id, const char* unitSuffix)
+{
+    if (unitSuffix == nullptr)
+    {
+        const auto index = (int) currentValue (tree, id);
+        return juce::isPositiveAndBelow (index, Parameters::numNoteDivisions)
+                   ? juce::String (Parameters::noteDivisions[(size_t) index].name)
+                   : juce::String();
+    }
+
+    return Parameters::formatWithUnit ((double) currentValue (tree, id), unitSuffix);
+}
+
+// Typed values reach the parameter as one plain value, clamped and snapped by
+// the parameter's own range.
+void setPlainValue (Tree& tree, const juce::String& id, float plainValue)
+{
+    auto* parameter = tree.getParameter (id);
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+} // namespace
+
+int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::String text)
+{
+    for (int i = 0; i < Parameters::numNoteDivisions; ++i)
+        if (text == Parameters::noteDivisions[(size_t) i].name)
+            return i;
+
+    return -1;
+}
+
+void TarnlowSpindrelAudioProcessorEditor::initializeControls()
+{
+    // Built once per process and shared by every editor that opens later.
+    static juce::Typeface::Ptr largeLabelTF =
+        juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf, BinaryData::DMSansRegular_ttfSize);
+    static juce::Typeface::Ptr smallLabelTF =
+        juce::Typeface::createSystemTypefaceFor (BinaryData::DMSansRegular_ttf, BinaryData::DMSansRegular_ttfSize);
+
+    const auto largeLabelFont = juce::Font (largeLabelTF).withHeight (25.0f);
+    const auto smallLabelFont = juce::Font (smallLabelTF).withHeight (13.0f);
+
+    onButton.setClickingTogglesState (true);
+    onButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    addAndMakeVisible (onButton);
+    onAttachment = std::make_unique<ButtonAttachment> (valueTreeState, onID, onButton);
+    // The background picture carries the switch, so any change of the button redraws the window.
+    onButton.onStateChange = [this] { repaint(); };
+
+    struct Control
+    {
+        const juce::String& id;
+        juce::Slider& slider;
+        std::unique_ptr<SliderAttachment>& attachment;
+        juce::LookAndFeel& sliderLook;
+        juce::Label& label;
+        const juce::Font& labelFont;
+        const char* unitSuffix; // none for the note divisions
+    };
+
+    const Control controls[] {
+        { speedID, speedSlider, speedAttachment, largeSliderLookAndFeel, speedLabel, largeLabelFont, nullptr },
+        { refreshID, refreshSlider, refreshAttachment, largeSliderLookAndFeel, refreshLabel, largeLabelFont, nullptr },
+        { depthID, depthSlider, depthAttachment, smallSliderLookAndFeel, depthLabel, smallLabelFont, " %" },
+        { shapeID, shapeSlider, shapeAttachment, smallSliderLookAndFeel, shapeLabel, smallLabelFont, " %" },
+        { offsetID, offsetSlider, offsetAttachment, smallSliderLookAndFeel, offsetLabel, smallLabelFont, " %" },
+        { sliceID, sliceSlider, sliceAttachment, smallSliderLookAndFeel, sliceLabel, smallLabelFont, " %" },
+        { inputID, inputSlider, inputAttachment, smallSliderLookAndFeel, inputLabel, smallLabelFont, " dB" },
+        { mixID, mixSlider, mixAttachment, smallSliderLookAndFeel, mixLabel, smallLabelFont, " %" },
+        { outputID, outputSlider, outputAttachment, smallSliderLookAndFeel, outputLabel, smallLabelFont, " dB" },
+    };
+
+    for (const auto& control : controls)
+    {
+        const auto& id = control.id;
+        auto& slider = control.slider;
+        auto& label = control.label;
+        const auto* unitSuffix = control.unitSuffix;
+
+        slider.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+        slider.setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+        slider.setLookAndFeel (&control.sliderLook);
+        slider.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (slider);
+        // Attached before the callbacks exist, so the attachment's first update stays silent.
+        control.attachment = std::make_unique<SliderAttachment> (valueTreeState, id, slider);
+        slider.onDragStart = [this, &id, &label, unitSuffix]
+        { label.setText (labelText (valueTreeState, id, unitSuffix), juce::dontSendNotification); };
+        slider.onValueChange = slider.onDragStart;
+
+        label.setFont (control.labelFont);
+        label.setJustificationType (juce::Justification::centred);
+        label.setEditable (true, false, false);
+        label.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        label.setLookAndFeel (&largeLabelLookAndFeel);
+        label.setText (labelText (valueTreeState, id, unitSuffix), juce::dontSendNotification);
+        addAndMakeVisible (label);
+
+        // Start from the exact current value, selected so that typing replaces it.
+        label.onEditorShow = [this, &id, &label, unitSuffix]
+        {
+            if (auto* editor = label.getCurrentTextEditor())
+            {
+                editor->setText (labelText (valueTreeState, id, unitSuffix), true);
+                editor->selectAll();
+            }
+        };
+
+        if (unitSuffix == nullptr)
+        {
+            // Only an exact division name counts; anything else puts the current name back.
+            label.onEditorHide = [this, &id, &label]
+            {
+                const auto index = formatDelayTimeStringToInt (label.getText());
+
+                if (index < 0)
+                {
+                    label.setText (labelText (valueTreeState, id, nullptr), juce::dontSendNotification);
+                    return;
+                }
+
+                setPlainValue (valueTreeState, id, (float) index);
+                label.setText (Parameters::noteDivisions[(size_t) index].name, juce::dontSendNotification);
+            };
+        }
+        else
+        {
+            // The leading number counts, so a typed unit is fine. The label keeps
+            // what was typed even when the parameter clamps it, until the knob moves.
+            label.onEditorHide = [this, &id, &label, unitSuffix]
+            {
+                const auto typed = label.getText().getDoubleValue();
+                setPlainValue (valueTreeState, id, (float) typed);
+                label.setText (Parameters::formatWithUnit (typed, unitSuffix), juce::dontSendNotification);
+            };
+        }
+    }
+}

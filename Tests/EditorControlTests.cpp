@@ -1,0 +1,366 @@
+// The knobs, value labels and power button as a producer uses them: typed
+// values, drags, double-clicks, clicks, and host automation arriving from
+// another thread. Input goes through the window as the windowing system sends it.
+
+#include "EditorFixture.h"
+
+#include <map>
+#include <thread>
+
+using namespace editortest;
+
+namespace
+{
+int hostIndexOf (const juce::String& id)
+{
+    const auto& ids = Parameters::idsInHostOrder();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (*ids[i] == id)
+            return (int) i;
+    return -1;
+}
+
+// What the host hears from the plug-in: gestures and value changes per parameter index.
+struct HostEars : juce::AudioProcessorListener
+{
+    explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEars() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> changes, begins, ends;
+};
+
+// A see-through layer over the whole editor that notes which areas get painted.
+struct PaintWatcher : juce::Component
+{
+    PaintWatcher() { setInterceptsMouseClicks (false, false); }
+    void paint (juce::Graphics& g) override { painted.add (g.getClipBounds()); }
+    juce::RectangleList<int> painted;
+};
+
+class EditorControls : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE (open.editor->getPeer() != nullptr);
+        ASSERT_TRUE (open.editor->getPeer()->isFocused()) << "the test window did not get the keyboard focus";
+    }
+
+    // Click the label, check its editor opened with the current text all
+    // selected, type the entry and finish it with the given key.
+    void enter (const juce::String& id, const juce::String& typed, int finishingKey = juce::KeyPress::returnKey)
+    {
+        auto& label = open.label (id);
+        open.clickCentreOf (label);
+        pump();
+
+        auto* textEditor = label.getCurrentTextEditor();
+        ASSERT_NE (textEditor, nullptr) << id << ": one click did not open the editor";
+        ASSERT_TRUE (textEditor->hasKeyboardFocus (false)) << id << ": the editor has no keyboard focus";
+        EXPECT_EQ (textEditor->getText(), currentLabelText (id)) << id << ": the editor does not start from the value";
+        EXPECT_EQ (textEditor->getHighlightedRegion(), juce::Range<int> (0, textEditor->getTotalNumChars()))
+            << id << ": the text is not all selected";
+
+        open.type (typed);
+        open.key (finishingKey);
+        pump (40);
+        EXPECT_FALSE (label.isBeingEdited()) << id << ": the entry stayed open";
+    }
+
+    juce::String currentLabelText (const juce::String& id)
+    {
+        const auto value = open.plain (id);
+        if (id == speedID || id == refreshID)
+            return Parameters::noteDivisions[(size_t) value].name;
+        return Parameters::formatWithUnit (value, (id == inputID || id == outputID) ? " dB" : " %");
+    }
+
+    OpenEditor open;
+};
+} // namespace
+
+TEST_F (EditorControls, LabelsShowTheDefaultsOnOpening)
+{
+    const std::pair<juce::String, juce::String> expected[] {
+        { speedID, "1/16" },      { refreshID, "1/2" },  { depthID, "100.00 %" }, { shapeID, "50.00 %" },
+        { offsetID, "0 %" },      { sliceID, "0 %" },    { inputID, "0 dB" },     { mixID, "100.00 %" },
+        { outputID, "0 dB" },
+    };
+    for (const auto& [id, text] : expected)
+        EXPECT_EQ (open.label (id).getText(), text) << id;
+
+    EXPECT_TRUE (open.powerButton().getToggleState());
+}
+
+TEST_F (EditorControls, LabelsUseTheEmbeddedFontAtTheirSizes)
+{
+    for (const auto& id : knobOrder)
+    {
+        const auto font = open.label (id).getFont();
+        const bool large = id == speedID || id == refreshID;
+        EXPECT_EQ (font.getTypefaceName(), "DM Sans") << id;
+        EXPECT_FLOAT_EQ (font.getHeight(), large ? 25.0f : 13.0f) << id;
+        EXPECT_EQ (open.label (id).getJustificationType(), juce::Justification::centred) << id;
+    }
+}
+
+// Whatever moves a knob, its label shows the value text: division names for
+// the platters, "0" within 0.005 of zero, otherwise two decimals and the unit.
+TEST_F (EditorControls, KnobMovesRewriteTheirLabels)
+{
+    struct Case { juce::String id; float value; juce::String text; };
+    const Case cases[] {
+        { sliceID, -0.01f, "-0.01 %" },  { sliceID, -100.0f, "-100.00 %" }, { inputID, -24.0f, "-24.00 dB" },
+        { outputID, 24.0f, "24.00 dB" }, { offsetID, 0.0f, "0 %" },         { shapeID, 0.01f, "0.01 %" },
+        { speedID, 19.0f, "2 BARS" },    { speedID, 0.0f, "1/64 T" },       { refreshID, 11.0f, "1/8 D" },
+    };
+
+    for (const auto& c : cases)
+    {
+        open.setPlain (c.id, c.value);
+        pump();
+        EXPECT_EQ (open.label (c.id).getText(), c.text) << c.id << " at " << c.value;
+    }
+
+    // The lowest position by hand: a long drag down.
+    const auto knob = open.centreOf (open.slider (mixID));
+    open.click ({ knob.x, knob.y + 40.0f });
+    open.press (knob);
+    for (int step = 1; step <= 30; ++step)
+        open.moveTo (knob + juce::Point<float> (0.0f, 10.0f * (float) step));
+    open.release (knob + juce::Point<float> (0.0f, 300.0f));
+    EXPECT_EQ (open.label (mixID).getText(), "0 %");
+    EXPECT_EQ (open.plain (mixID), 0.0f);
+}
+
+TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
+{
+    struct Entry
+    {
+        juce::String id, typed;
+        float expectedValue;
+        juce::String expectedText;
+    };
+
+    // Division names count only when exact; numbers are the text's leading
+    // number, clamped and snapped by the parameter while the label keeps what
+    // was typed.
+    const Entry entries[] {
+        { speedID, "1/8 D", 11.0f, "1/8 D" },
+        { speedID, "1/8 d", 11.0f, "1/8 D" },
+        { speedID, " 1/8 D", 11.0f, "1/8 D" },
+        { speedID, "eighth", 11.0f, "1/8 D" },
+        { refreshID, "2 BARS", 19.0f, "2 BARS" },
+        { refreshID, "2 bars", 19.0f, "2 BARS" },
+        { outputID, "-6 dB", -6.0f, "-6.00 dB" },
+        { outputID, "0", 0.0f, "0 dB" },
+        { outputID, "-6", -6.0f, "-6.00 dB" },
+        { inputID, "-30", -24.0f, "-30.00 dB" },
+        { mixID, "abc", 0.0f, "0 %" },
+        { depthID, "0.004", 0.0f, "0 %" },
+        { depthID, "50", 50.0f, "50.00 %" },
+        { depthID, "-0.004", 0.0f, "0 %" },
+        { depthID, "0.006", 0.01f, "0.01 %" },
+        { depthID, "150", 100.0f, "150.00 %" },
+        { sliceID, "-12.5 %", -12.5f, "-12.50 %" },
+    };
+
+    for (const auto& e : entries)
+    {
+        SCOPED_TRACE ("typed \"" + e.typed.toStdString() + "\" into " + e.id.toStdString());
+        enter (e.id, e.typed);
+        EXPECT_NEAR (open.plain (e.id), e.expectedValue, 1.0e-4f);
+        EXPECT_EQ (open.label (e.id).getText(), e.expectedText);
+        EXPECT_NEAR (open.slider (e.id).getValue(), e.expectedValue, 1.0e-4) << "the knob did not follow";
+    }
+}
+
+// After 150 the label shows what was typed; the next look into the editor and
+// the next grab of the knob show the clamped value.
+TEST_F (EditorControls, OutOfRangeEntryStaysVisibleUntilTheKnobIsGrabbed)
+{
+    enter (depthID, "150");
+    ASSERT_EQ (open.label (depthID).getText(), "150.00 %");
+
+    auto& label = open.label (depthID);
+    open.clickCentreOf (label);
+    pump();
+    ASSERT_NE (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (label.getCurrentTextEditor()->getText(), "100.00 %");
+    EXPECT_EQ (label.getCurrentTextEditor()->getHighlightedRegion(), juce::Range<int> (0, 8))
+        << "the value put into the editor is not all selected, so typing would not replace it";
+    open.key (juce::KeyPress::escapeKey);
+    pump (40);
+
+    const auto knob = open.centreOf (open.slider (depthID));
+    open.click ({ knob.x, knob.y + 30.0f }); // somewhere neutral first, so the grab below is a fresh click
+    open.press (knob);
+    EXPECT_EQ (label.getText(), "100.00 %");
+    open.release (knob);
+}
+
+// Escape keeps the label's text, and the value that text stands for is written
+// to the parameter once more, not what was typed.
+TEST_F (EditorControls, EscapeReappliesTheUnchangedText)
+{
+    HostEars host (open.processor);
+
+    for (const auto& id : { depthID, speedID })
+    {
+        SCOPED_TRACE (id);
+        const auto before = open.plain (id);
+        const auto text = open.label (id).getText();
+        host.changes.clear();
+
+        enter (id, "20", juce::KeyPress::escapeKey);
+
+        EXPECT_EQ (open.label (id).getText(), text);
+        EXPECT_EQ (open.plain (id), before);
+        EXPECT_EQ (host.changes[hostIndexOf (id)], 1) << "the unchanged value was not written again";
+    }
+}
+
+TEST_F (EditorControls, LosingTheFocusCommitsTheEntry)
+{
+    auto& depthLabel = open.label (depthID);
+    open.clickCentreOf (depthLabel);
+    pump();
+    ASSERT_TRUE (depthLabel.isBeingEdited());
+    open.type ("42");
+
+    // Clicking the next label takes the focus away from the first.
+    open.clickCentreOf (open.label (mixID));
+    pump (40);
+
+    EXPECT_FALSE (depthLabel.isBeingEdited());
+    EXPECT_NEAR (open.plain (depthID), 42.0f, 1.0e-4f);
+    EXPECT_EQ (depthLabel.getText(), "42.00 %");
+}
+
+TEST_F (EditorControls, AutomationFromAnotherThreadMovesKnobAndLabelOnTheMessageThread)
+{
+    struct ThreadWatch : juce::Slider::Listener
+    {
+        void sliderValueChanged (juce::Slider*) override { onMessageThread = juce::MessageManager::existsAndIsCurrentThread(); ++calls; }
+        bool onMessageThread = false;
+        int calls = 0;
+    } watch;
+
+    auto& knob = open.slider (outputID);
+    knob.addListener (&watch);
+
+    std::thread automation ([this] {
+        auto* parameter = open.processor.treeState.getParameter (outputID);
+        parameter->beginChangeGesture();
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (-12.0f));
+        parameter->endChangeGesture();
+    });
+    automation.join();
+
+    EXPECT_EQ (open.label (outputID).getText(), "0 dB") << "the label was written off the message thread";
+    for (int i = 0; i < 100 && watch.calls == 0; ++i)
+        pump (10);
+
+    EXPECT_EQ (knob.getValue(), -12.0);
+    EXPECT_EQ (open.label (outputID).getText(), "-12.00 dB");
+    EXPECT_TRUE (watch.onMessageThread);
+    knob.removeListener (&watch);
+
+    std::thread switchOff ([this] { open.setPlain (onID, 0.0f); });
+    switchOff.join();
+    for (int i = 0; i < 100 && open.powerButton().getToggleState(); ++i)
+        pump (10);
+    EXPECT_FALSE (open.powerButton().getToggleState());
+}
+
+TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWholeWindow)
+{
+    HostEars host (open.processor);
+    PaintWatcher watcher;
+    watcher.setBounds (open.editor->getLocalBounds());
+    open.editor->addAndMakeVisible (watcher);
+    pump (100);
+
+    const auto clickAndWatch = [&]
+    {
+        watcher.painted.clear();
+        open.clickCentreOf (open.powerButton());
+        pump (100);
+        return watcher.painted.getBounds();
+    };
+
+    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
+    EXPECT_EQ (open.plain (onID), 0.0f);
+    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
+    EXPECT_EQ (open.plain (onID), 1.0f);
+    EXPECT_EQ (host.begins[0], 2);
+    EXPECT_EQ (host.ends[0], 2);
+
+    // Without the button's repaint of the editor, only the button's own area
+    // would be painted: the watch above would have caught it.
+    open.powerButton().onStateChange = nullptr;
+    EXPECT_TRUE (open.powerButton().getBounds().contains (clickAndWatch()));
+
+    open.editor->removeChildComponent (&watcher);
+}
+
+TEST_F (EditorControls, DraggingAKnobIsOneGestureAndUpdatesItsLabel)
+{
+    HostEars host (open.processor);
+    const auto knob = open.centreOf (open.slider (shapeID));
+
+    open.click ({ knob.x, knob.y + 60.0f });
+    open.press (knob);
+    for (int step = 1; step <= 10; ++step)
+        open.moveTo (knob - juce::Point<float> (0.0f, 5.0f * (float) step));
+    open.release (knob - juce::Point<float> (0.0f, 50.0f));
+
+    const auto index = hostIndexOf (shapeID);
+    EXPECT_EQ (host.begins[index], 1);
+    EXPECT_EQ (host.ends[index], 1);
+    EXPECT_EQ (host.begins.size(), 1u) << "gestures on other parameters";
+    // 250 pixels cover the whole range: 50 pixels up add a fifth of 100.
+    EXPECT_NEAR (open.plain (shapeID), 70.0f, 0.5f);
+    EXPECT_EQ (open.label (shapeID).getText(), Parameters::formatWithUnit (open.plain (shapeID), " %"));
+}
+
+TEST_F (EditorControls, DoubleClickReturnsAKnobToItsDefault)
+{
+    struct Case { juce::String id; float moved, defaultValue; };
+    const Case cases[] { { shapeID, 20.0f, 50.0f }, { inputID, -9.0f, 0.0f }, { refreshID, 3.0f, 16.0f } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id);
+        open.setPlain (c.id, c.moved);
+        pump (40);
+        ASSERT_NEAR (open.slider (c.id).getValue(), c.moved, 1.0e-4);
+
+        open.doubleClick (open.centreOf (open.slider (c.id)));
+        pump (40);
+        EXPECT_NEAR (open.plain (c.id), c.defaultValue, 1.0e-4f);
+        EXPECT_EQ (open.label (c.id).getText(), currentLabelText (c.id));
+    }
+}
+
+TEST (DivisionNames, TypedNamesMatchOnlyExactly)
+{
+    OpenEditor open (OpenEditor::Placement::inMemory);
+    auto& editor = dynamic_cast<TarnlowSpindrelAudioProcessorEditor&> (*open.editor);
+
+    for (int i = 0; i < Parameters::numNoteDivisions; ++i)
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (Parameters::noteDivisions[(size_t) i].name), i);
+
+    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1/4 D"), 14);
+    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1 BAR"), 18);
+
+    for (const auto* nearMiss : { "1/4 d", " 1/4 D", "1/4 D ", "1/4D", "1 bar", "1 BARS", "2 BAR", "1/128", "1/16 t",
+                                  "", "1/64  T", "eighth", "0", "13" })
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (nearMiss), -1) << "\"" << nearMiss << "\"";
+}
