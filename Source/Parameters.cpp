@@ -38,5 +38,10 @@ juce::String formatWithUnit (double value, const char* unitSuffix)
 juce::String percentText (float value, int) { return formatWithUnit ((double) value, " %"); }
 juce::String decibelText (float value, int) { return formatWithUnit ((double) value, " dB"); }
 
-float leadingNumber (const juce::String& text) { return text.getFloatValue(); }
+// "nan" is no number a user means; it reads like any other text without one, as 0.
+float leadingNumber (const juce::String& text)
+{
+    const auto value = text.getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
 } // namespace Parameters

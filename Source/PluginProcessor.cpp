@@ -32,14 +32,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcesso
     const auto parse = [] (const juce::String& text) { return Parameters::leadingNumber (text); };
     const auto percent = Attributes().withStringFromValueFunction (Parameters::percentText).withValueFromStringFunction (parse);
     const auto decibels = Attributes().withStringFromValueFunction (Parameters::decibelText).withValueFromStringFunction (parse);
+    const auto plain = Attributes().withValueFromStringFunction (parse); // standard text, NaN-proof parsing
     const auto names = Parameters::noteDivisionNames();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { onID, 1 }, onName, true),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { speedID, 1 }, speedName, names, Parameters::defaultSpeedIndex),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { refreshID, 1 }, refreshName, names, Parameters::defaultRefreshIndex),
-                std::make_unique<Float> (juce::ParameterID { depthID, 1 }, depthName, range (0.0f, 100.0f), 100.0f),
-                std::make_unique<Float> (juce::ParameterID { shapeID, 1 }, shapeName, range (0.0f, 100.0f), 50.0f),
+                std::make_unique<Float> (juce::ParameterID { depthID, 1 }, depthName, range (0.0f, 100.0f), 100.0f, plain),
+                std::make_unique<Float> (juce::ParameterID { shapeID, 1 }, shapeName, range (0.0f, 100.0f), 50.0f, plain),
                 std::make_unique<Float> (juce::ParameterID { offsetID, 1 }, offsetName, range (0.0f, 100.0f), 0.0f, percent),
                 std::make_unique<Float> (juce::ParameterID { sliceID, 1 }, sliceName, range (-100.0f, 100.0f), 0.0f, percent),
                 std::make_unique<Float> (juce::ParameterID { inputID, 1 }, inputName, range (-24.0f, 24.0f), 0.0f, decibels),

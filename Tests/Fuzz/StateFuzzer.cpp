@@ -1,0 +1,36 @@
+// Restores arbitrary bytes as a settings block. Whatever the bytes, nothing
+// crashes, every parameter stays in its range and on its grid, and the block
+// the plug-in then saves restores, in a fresh instance, to exactly the same
+// values and saves to exactly the same bytes.
+
+#include "FuzzSupport.h"
+#include "ParameterChecks.h"
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    fuzz::initialiseJuce();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
+{
+    if (size > (size_t) std::numeric_limits<int>::max())
+        return 0;
+
+    TarnlowSpindrelAudioProcessor restored;
+    restored.setStateInformation (data, (int) size);
+    fuzz::require (checks::parameterFaults (restored).isEmpty(), "after restoring the input: " + checks::parameterFaults (restored));
+
+    juce::MemoryBlock saved;
+    restored.getStateInformation (saved);
+
+    TarnlowSpindrelAudioProcessor fresh;
+    fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+    const auto difference = checks::differences (checks::parameterValues (restored), checks::parameterValues (fresh));
+    fuzz::require (difference.isEmpty(), "a saved block restored to other values: " + difference);
+
+    juce::MemoryBlock savedAgain;
+    fresh.getStateInformation (savedAgain);
+    fuzz::require (savedAgain == saved, "a saved block, restored and saved again, gave other bytes");
+    return 0;
+}

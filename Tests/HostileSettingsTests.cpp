@@ -1,0 +1,127 @@
+// Settings a project file or a host's text entry may carry that no user would
+// type: NaN, infinities and numbers far beyond any range. Whatever arrives, every
+// parameter ends finite, inside its range and on its grid, and the engine agrees.
+
+#include "ParameterChecks.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+juce::MemoryBlock settingsWith (const juce::String& id, const juce::String& valueText)
+{
+    juce::XmlElement document ("PARAMETERS");
+    auto* param = document.createNewChildElement ("PARAM");
+    param->setAttribute ("id", id);
+    param->setAttribute ("value", valueText);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (document, block);
+    return block;
+}
+
+// Prepared, as in a host, so that the engine holds the parameters' values.
+struct PreparedProcessor : TarnlowSpindrelAudioProcessor
+{
+    PreparedProcessor() { prepareToPlay (8000.0, 64); }
+};
+
+juce::String faultsOf (TarnlowSpindrelAudioProcessor& p)
+{
+    return checks::parameterFaults (p) + checks::engineFaults (p);
+}
+
+const char* const hostileNumbers[] = { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e39", "-1e39",
+                                       "1e400", "-1e400", "abc", "", " 5e-50", "0x10" };
+} // namespace
+
+// A value that reads as NaN counts as text without a number, that is 0,
+// limited to the parameter's range; infinities go to the range's ends.
+TEST (HostileSettings, RestoredValuesEndInRangeAndOnGrid)
+{
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        for (const auto* number : hostileNumbers)
+        {
+            PreparedProcessor p;
+            const auto block = settingsWith (*id, number);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+
+            EXPECT_EQ (faultsOf (p), "") << *id << " restored from \"" << number << "\"";
+        }
+    }
+
+    PreparedProcessor p;
+    const auto block = settingsWith (mixID, "nan");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 0.0f) << "mix restored from \"nan\"";
+}
+
+// What the user types into a host's parameter view goes through the
+// parameter's own parsing; the host then sets the normalised value it gets.
+TEST (HostileSettings, TypedValuesEndInRangeAndOnGrid)
+{
+    PreparedProcessor p;
+
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        auto* parameter = p.treeState.getParameter (*id);
+
+        for (const auto* number : hostileNumbers)
+        {
+            for (const auto& typed : { juce::String (number), juce::String (number) + " %", juce::String (number) + " dB" })
+            {
+                const float normalised = parameter->getValueForText (typed);
+                EXPECT_TRUE (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f)
+                    << *id << ": \"" << typed << "\" gave the normalised value " << normalised;
+
+                parameter->setValueNotifyingHost (normalised);
+                EXPECT_EQ (faultsOf (p), "") << *id << " typed as \"" << typed << "\"";
+            }
+        }
+    }
+
+    auto* depth = p.treeState.getParameter (depthID);
+    depth->setValueNotifyingHost (depth->getValueForText ("nan"));
+    EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 0.0f) << "depth typed as \"nan\"";
+}
+
+// A damaged block may break a multi-byte character, at the end of its text or
+// inside it; JUCE's XML reader would run past the text. Such a block is refused
+// whole, like any other unreadable one.
+TEST (HostileSettings, TextThatIsNotUtf8IsRefused)
+{
+    const auto good = settingsWith (mixID, "50.0");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::MemoryBlock&)> damage;
+    };
+
+    const Case cases[] = {
+        { "a 4-byte lead as the last character", [] (juce::MemoryBlock& b) { b[b.getSize() - 2] = (char) 0xf0; } },
+        { "a length that takes in a broken character", [] (juce::MemoryBlock& b)
+          {
+              b[b.getSize() - 1] = (char) 0xe2; // where the zero byte was
+              const auto length = juce::ByteOrder::littleEndianInt (b.begin() + 4) + 1;
+              b.copyFrom (&length, 4, 4);
+          } },
+        { "a stray continuation byte in a value", [] (juce::MemoryBlock& b) { b[(size_t) b.toString().indexOf ("50.0") + 2] = (char) 0x80; } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto damaged = good;
+        c.damage (damaged);
+
+        PreparedProcessor p;
+        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << c.what << ": the block must be refused";
+        EXPECT_EQ (faultsOf (p), "") << c.what;
+    }
+}
