@@ -53,12 +53,19 @@ const juce::String TarnlowSpindrelAudioProcessor::getName() const { return "Spin
 
 void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A host that hands us no usable rate still gets a working (if mistuned) engine.
+    // A host that hands us no usable rate still gets a working (if mistuned)
+    // engine; past the highest rate any interface offers, the fade and capture
+    // lengths would no longer fit their integers.
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
         sampleRate = 44100.0;
 
+    sampleRate = juce::jmin (sampleRate, Spindrel<float>::maximumSampleRate);
+
+    // Larger blocks are worked through in slices, so an absurd announcement
+    // costs nothing.
     const int channels = getTotalNumOutputChannels();
-    workingBuffer.setSize (juce::jmax (1, channels), juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, false);
+    const int workingLength = juce::jlimit (1, largestWorkingBlock, maximumExpectedSamplesPerBlock);
+    workingBuffer.setSize (juce::jmax (1, channels), workingLength, false, true, false);
 
     engine.prepare (sampleRate, channels);
     updateParameters();

@@ -14,8 +14,8 @@
 namespace
 {
 using Engine = Spindrel<float>;
-constexpr auto inf = std::numeric_limits<double>::infinity();
-constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto infinity = std::numeric_limits<double>::infinity();
+constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 
 TarnlowSpindrelAudioProcessor& processorOf (host::HostDriver& driver)
 {
@@ -70,8 +70,8 @@ TEST (Limits, HostTemposAreReplacedOrHeldInRange)
     const Case cases[] = {
         { "no position", false, 90.0, 120.0f },  { "no tempo", true, {}, 120.0f },
         { "0 BPM", true, 0.0, 120.0f },          { "-120 BPM", true, -120.0, 120.0f },
-        { "NaN", true, nan, 120.0f },            { "+infinity", true, inf, 120.0f },
-        { "-infinity", true, -inf, 120.0f },     { "0.5 BPM", true, 0.5, 20.0f },
+        { "NaN", true, notANumber, 120.0f },            { "+infinity", true, infinity, 120.0f },
+        { "-infinity", true, -infinity, 120.0f },     { "0.5 BPM", true, 0.5, 20.0f },
         { "1e-300 BPM", true, 1.0e-300, 20.0f }, { "19.99 BPM", true, 19.99, 20.0f },
         { "20 BPM", true, 20.0, 20.0f },         { "999 BPM", true, 999.0, 999.0f },
         { "1000 BPM", true, 1000.0, 999.0f },    { "100000 BPM", true, 100000.0, 999.0f },
@@ -133,7 +133,8 @@ TEST (Limits, CaptureMemoryStaysWithinItsBound)
 
 //==============================================================================
 // A rate that is not finite or not above zero counts as 44.1 kHz; one above
-// 768 kHz is held there. Every other rate is used as given.
+// 768 kHz is held there (at absurd rates the fade lengths would overflow).
+// Every other rate is used as given.
 TEST (Limits, SampleRatesAreUsedAsGivenWithinTheirLimits)
 {
     struct Case
@@ -143,7 +144,7 @@ TEST (Limits, SampleRatesAreUsedAsGivenWithinTheirLimits)
     };
 
     const Case cases[] = {
-        { nan, 44100.0f },        { -48000.0, 44100.0f }, { 0.0, 44100.0f },       { inf, 44100.0f },
+        { notANumber, 44100.0f },        { -48000.0, 44100.0f }, { 0.0, 44100.0f },       { infinity, 44100.0f },
         { 1.0e300, 768000.0f },   { 1.0e7, 768000.0f },   { 768000.0, 768000.0f }, { 384000.0, 384000.0f },
         { 8000.0, 8000.0f },      { 40.0, 40.0f },        { 1.0, 1.0f },
     };
@@ -152,7 +153,10 @@ TEST (Limits, SampleRatesAreUsedAsGivenWithinTheirLimits)
     {
         host::HostDriver driver;
         driver.instantiate();
-        driver.prepare (c.hostRate, 256);
+        driver.prepare (48000.0, 256);
+        auto first = noise (2, 256);
+        driver.process (first);
+        driver.prepare (c.hostRate, 256); // re-preparation, as when a session changes rate
 
         auto& engine = processorOf (driver).engine;
         EXPECT_EQ (engine.sampleRate, c.engineRate) << "prepared at " << c.hostRate << " Hz";
