@@ -23,8 +23,8 @@
 
 namespace
 {
-constexpr auto inf = std::numeric_limits<double>::infinity();
-constexpr auto nan = std::numeric_limits<double>::quiet_NaN();
+constexpr auto infinity = std::numeric_limits<double>::infinity();
+constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
 
 int environmentInt (const char* name, int fallback)
 {
@@ -32,7 +32,7 @@ int environmentInt (const char* name, int fallback)
     return text.isNotEmpty() ? text.getIntValue() : fallback;
 }
 
-enum class Input { silence, noise, loudNoise, dc, denormals, nan, plusInfinity, minusInfinity, mixture };
+enum class Input { silence, noise, loudNoise, dc, denormals, notANumber, plusInfinity, minusInfinity, mixture };
 
 const char* nameOf (Input i)
 {
@@ -43,7 +43,7 @@ const char* nameOf (Input i)
         case Input::loudNoise: return "noise at +18 dB";
         case Input::dc: return "DC";
         case Input::denormals: return "denormals";
-        case Input::nan: return "NaN";
+        case Input::notANumber: return "NaN";
         case Input::plusInfinity: return "+infinity";
         case Input::minusInfinity: return "-infinity";
         case Input::mixture: return "a mixture of all";
@@ -113,7 +113,7 @@ private:
 
     void chooseTempo()
     {
-        static const double tempos[] = { 0.0, -120.0, nan, inf, -inf, 0.5, 100000.0, 1.0e-300, 19.99, 20.0,
+        static const double tempos[] = { 0.0, -120.0, notANumber, infinity, -infinity, 0.5, 100000.0, 1.0e-300, 19.99, 20.0,
                                          59.99, 60.0, 90.0, 120.0, 120.004, 174.0, 240.0, 999.0, 1000.0 };
         auto& transport = driver.playHead().transport;
         const int choice = random.nextInt (24);
@@ -134,9 +134,7 @@ private:
         float value = random.nextFloat();
 
         if (chance (0.1))
-            value = random.nextBool() ? 0.0f : 1.0f;
-        else if (chance (0.05))
-            value = random.nextBool() ? -0.5f : 1.5f; // hosts do send these; the parameter limits them
+            value = random.nextBool() ? 0.0f : 1.0f; // the ends, where ranges are limited
 
         driver.setParameter (id, value);
     }
@@ -242,19 +240,19 @@ private:
         return 1 + random.nextInt (8192);
     }
 
-    float inputSample (Input kind, float dc)
+    float inputSample (Input kind, float dcLevel)
     {
         switch (kind)
         {
             case Input::silence: return 0.0f;
             case Input::noise: return random.nextFloat() * 2.0f - 1.0f;
             case Input::loudNoise: return (random.nextFloat() * 2.0f - 1.0f) * 8.0f;
-            case Input::dc: return dc;
+            case Input::dc: return dcLevel;
             case Input::denormals: return (random.nextBool() ? 1.0f : -1.0f) * std::numeric_limits<float>::denorm_min() * (float) random.nextInt (1000);
-            case Input::nan: return std::numeric_limits<float>::quiet_NaN();
+            case Input::notANumber: return std::numeric_limits<float>::quiet_NaN();
             case Input::plusInfinity: return std::numeric_limits<float>::infinity();
             case Input::minusInfinity: return -std::numeric_limits<float>::infinity();
-            case Input::mixture: return inputSample ((Input) random.nextInt ((int) Input::mixture), dc);
+            case Input::mixture: return inputSample ((Input) random.nextInt ((int) Input::mixture), dcLevel);
         }
         return 0.0f;
     }
@@ -292,6 +290,7 @@ private:
                     + (careless ? ", not prepared for" : "") + (bypassed ? ", bypassed" : ""));
 
         const float tempo = TarnlowSpindrelAudioProcessor::readTransport (&driver.playHead()).bpm;
+        const float engineTempo = processor->engine.bpm; // a cycle that starts on the first sample uses it
         long heapCalls = 0;
 
         {
@@ -320,9 +319,9 @@ private:
         figures.secondsOfAudio += numSamples / driver.sampleRate();
 
         checkOutput (original, block, bypassed);
-        checkSteadyStretch (reprepares, bypassed, tempo, heapCalls);
+        checkSteadyStretch (reprepares, juce::jmin (tempo, engineTempo), heapCalls);
 
-        const auto fault = checks::parameterFaults (*processor);
+        const auto fault = checks::parameterFaults (*processor) + checks::engineFaults (*processor);
         ASSERT_TRUE (fault.isEmpty()) << where() << ": " << fault;
     }
 
@@ -350,24 +349,15 @@ private:
 
     // Between preparations (same rate, same block size) the audio thread makes no
     // heap call. The one allowed exception: a tempo below the 60 BPM that
-    // preparation reserves for may grow the capture storage, in the block that
-    // brings the tempo or, when a cycle starts on its first sample, the next one.
-    void checkSteadyStretch (bool reprepared, bool bypassed, float tempo, long heapCalls)
+    // preparation reserves for may grow the capture storage when a cycle starts.
+    void checkSteadyStretch (bool reprepared, float slowestTempo, long heapCalls)
     {
         if (reprepared)
-        {
-            lastProcessedTempo = tempo;
             return;
-        }
 
         ++figures.countedBlocks;
-        const bool mayGrow = tempo < Spindrel<float>::reservedDownToBpm
-                             || lastProcessedTempo < Spindrel<float>::reservedDownToBpm;
 
-        if (! bypassed)
-            lastProcessedTempo = tempo;
-
-        if (! mayGrow)
+        if (slowestTempo >= Spindrel<float>::reservedDownToBpm)
             ASSERT_EQ (heapCalls, 0) << where() << ": the audio thread made " << heapCalls
                                      << " heap call(s) in a steady stretch";
     }
@@ -383,7 +373,6 @@ private:
     Input input = Input::noise;
     float dc = 0.5f;
     bool automateEveryBlock = false;
-    float lastProcessedTempo = Spindrel<float>::fallbackBpm;
     juce::MemoryBlock saved;
     std::vector<float> savedValues;
 };

@@ -20,7 +20,7 @@ namespace
 class ProbeProcessor : public juce::AudioProcessor
 {
 public:
-    enum class Habit { stayQuiet, allocateEveryBlock, freeDuringProcessing, growScratchOnce };
+    enum class Habit { stayQuiet, allocateEveryBlock, freeDuringProcessing, growScratch };
 
     explicit ProbeProcessor (Habit h)
         : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
@@ -42,7 +42,7 @@ public:
             case Habit::stayQuiet: break;
             case Habit::allocateEveryBlock: scratch = std::vector<float> ((size_t) buffer.getNumSamples(), 0.5f); break;
             case Habit::freeDuringProcessing: spare.reset(); break;
-            case Habit::growScratchOnce: scratch.resize (scratch.size() + 1); break;
+            case Habit::growScratch: scratch.resize (scratch.size() + 1); break;
         }
 
         buffer.applyGain (0.5f);
@@ -111,7 +111,7 @@ TEST (AllocationChecker, SeesHeapCallsOnTheAudioThreadAndNoOthers)
         { "a quiet processor", ProbeProcessor::Habit::stayQuiet, false, false },
         { "a vector built every block", ProbeProcessor::Habit::allocateEveryBlock, false, true },
         { "storage freed while processing", ProbeProcessor::Habit::freeDuringProcessing, false, true },
-        { "a scratch buffer grown once", ProbeProcessor::Habit::growScratchOnce, false, true },
+        { "a scratch buffer grown while processing", ProbeProcessor::Habit::growScratch, false, true },
         { "a quiet processor beside a busy host thread", ProbeProcessor::Habit::stayQuiet, true, false },
     };
 

@@ -93,5 +93,5 @@ TEST (Threads, AutomationStateAndAudioAtOnce)
 
     // Once the threads are quiet the engine must hold exactly the parameters' values.
     processor.updateParameters();
-    EXPECT_EQ (checks::parameterFaults (processor), "");
+    EXPECT_EQ (checks::parameterFaults (processor) + checks::engineFaults (processor), "");
 }
