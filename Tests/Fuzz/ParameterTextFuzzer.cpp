@@ -25,7 +25,12 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     if (! juce::CharPointer_UTF8::isValidString (text, (int) length))
         return 0;
 
-    static auto* processor = new TarnlowSpindrelAudioProcessor();
+    static auto* processor = []
+    {
+        auto* p = new TarnlowSpindrelAudioProcessor();
+        p->prepareToPlay (1000.0, 16); // as in a host; a low rate keeps the capture small
+        return p;
+    }();
     const auto& ids = Parameters::idsInHostOrder();
     const auto& id = *ids[data[0] % ids.size()];
     auto* parameter = processor->treeState.getParameter (id);
@@ -36,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                    id + ": \"" + typed + "\" gave the normalised value " + juce::String (normalised));
 
     parameter->setValueNotifyingHost (normalised);
-    const auto fault = checks::parameterFaults (*processor);
+    const auto fault = checks::parameterFaults (*processor) + checks::engineFaults (*processor);
     fuzz::require (fault.isEmpty(), id + ": \"" + typed + "\": " + fault);
 
     const float value = parameter->getValue();

@@ -18,8 +18,10 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
         return 0;
 
     TarnlowSpindrelAudioProcessor restored;
+    restored.prepareToPlay (1000.0, 16); // as in a host; a low rate keeps the capture small
     restored.setStateInformation (data, (int) size);
-    fuzz::require (checks::parameterFaults (restored).isEmpty(), "after restoring the input: " + checks::parameterFaults (restored));
+    const auto fault = checks::parameterFaults (restored) + checks::engineFaults (restored);
+    fuzz::require (fault.isEmpty(), "after restoring the input: " + fault);
 
     juce::MemoryBlock saved;
     restored.getStateInformation (saved);
