@@ -27,6 +27,27 @@ bool holdsValidText (const void* data, int sizeInBytes)
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
     return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
 }
+
+// XML forbids an attribute twice in one element, but JUCE's reader keeps both;
+// which of them counts then changes between a restore and the next save.
+bool repeatsAnAttribute (const juce::XmlElement& element)
+{
+    juce::StringArray names;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+    {
+        if (names.contains (element.getAttributeName (i)))
+            return true;
+
+        names.add (element.getAttributeName (i));
+    }
+
+    for (auto* child : element.getChildIterator())
+        if (repeatsAnAttribute (*child))
+            return true;
+
+    return false;
+}
 } // namespace
 
 void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -41,7 +62,7 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
 
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS") || repeatsAnAttribute (*xml))
         return;
 
     // A parameter's value that reads as NaN would slip past every range check:

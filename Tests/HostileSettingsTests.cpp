@@ -125,3 +125,26 @@ TEST (HostileSettings, TextThatIsNotUtf8IsRefused)
         EXPECT_EQ (faultsOf (p), "") << c.what;
     }
 }
+
+// XML allows an attribute only once per element. A document that repeats one
+// is not well-formed and is refused; JUCE would keep both, and the next save
+// would restore to other values than the plug-in held.
+TEST (HostileSettings, RepeatedAttributesAreRefused)
+{
+    const char* const documents[] = {
+        R"(<PARAMETERS><PARAM id="mix" value="100.0" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" id="depth" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS author="a" author="b"><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS><NOTE><INNER x="1" x="2"/></NOTE><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+    };
+
+    for (const auto* text : documents)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (text)), block);
+
+        PreparedProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
+    }
+}
