@@ -2,6 +2,8 @@
 
 #include "PluginProcessor.h"
 
+#include <optional>
+
 void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes the current values into the tree under its lock.
@@ -15,17 +17,37 @@ void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
 namespace
 {
-// JUCE's XML reader runs past the end of text that is not valid UTF-8 (a
-// damaged block can end inside a multi-byte character), so such text is
-// refused before it gets there. Checks the bytes getXmlFromBinary would read.
-bool holdsValidText (const void* data, int sizeInBytes)
+// The XML text of a settings block, read as getXmlFromBinary reads it, or
+// nothing when the block is not one. Two guards keep JUCE's XML reader away
+// from text it cannot handle:
+// - text that is not valid UTF-8 (a damaged block may end inside a multi-byte
+//   character) makes it read past the end of the text;
+// - a processing instruction after the declaration, followed by text, makes it
+//   loop forever. The plug-in never writes one.
+std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
 {
-    if (sizeInBytes <= 8)
-        return true;
-
     const auto* bytes = static_cast<const char*> (data);
+
+    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+        return {};
+
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
-    return length <= 0 || juce::CharPointer_UTF8::isValidString (bytes + 8, juce::jmin (sizeInBytes - 8, length));
+
+    if (length <= 0)
+        return {};
+
+    const auto numBytes = juce::jmin (sizeInBytes - 8, length);
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, numBytes))
+        return {};
+
+    auto text = juce::String::fromUTF8 (bytes + 8, numBytes);
+    const auto declaration = text.indexOf ("<?");
+
+    if (declaration >= 0 && (text.indexOf (declaration + 2, "<?") >= 0 || text.substring (0, declaration).trim().isNotEmpty()))
+        return {};
+
+    return text;
 }
 
 // XML forbids an attribute twice in one element, but JUCE's reader keeps both;
@@ -57,10 +79,12 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
 
     // Anything that is not one of our settings blocks is ignored: a damaged or
     // foreign block must never change a producer's settings.
-    if (! holdsValidText (data, sizeInBytes))
+    const auto text = settingsText (data, sizeInBytes);
+
+    if (! text.has_value())
         return;
 
-    const auto xml = getXmlFromBinary (data, sizeInBytes);
+    const auto xml = juce::parseXML (*text);
 
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS") || repeatsAnAttribute (*xml))
         return;

@@ -148,3 +148,30 @@ TEST (HostileSettings, RepeatedAttributesAreRefused)
         EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
     }
 }
+
+// JUCE's XML reader loops forever on a processing instruction followed by text
+// inside an element. The plug-in never writes one after the declaration, so a
+// block that holds one is refused (and must return at all).
+TEST (HostileSettings, ProcessingInstructionsAfterTheDeclarationAreRefused)
+{
+    const char* const texts[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><?pi?>x<PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="mix" value="16.0"/><?xml version="1.0"?> text</PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
+        R"(x<?xml version="1.0"?><PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+    };
+
+    for (const auto* text : texts)
+    {
+        const juce::String xml (text);
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
+        block.append (&length, 4);
+        block.append (xml.toRawUTF8(), length + 1);
+
+        PreparedProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
+    }
+}
