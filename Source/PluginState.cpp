@@ -2,6 +2,7 @@
 
 #include "PluginProcessor.h"
 
+#include <cstring>
 #include <optional>
 
 void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -21,9 +22,17 @@ namespace
 // nothing when the block is not one. Two guards keep JUCE's XML reader away
 // from text it cannot handle:
 // - text that is not valid UTF-8 (a damaged block may end inside a multi-byte
-//   character) makes it read past the end of the text;
+//   character) makes it read past the end of the text, and characters in
+//   over-long form get cut short when written again;
 // - a processing instruction after the declaration, followed by text, makes it
 //   loop forever. The plug-in never writes one.
+bool isCanonical (const juce::String& text)
+{
+    const juce::String reencoded (text.toUTF32());
+    const auto numBytes = text.getNumBytesAsUTF8();
+    return reencoded.getNumBytesAsUTF8() == numBytes && std::memcmp (reencoded.toRawUTF8(), text.toRawUTF8(), numBytes) == 0;
+}
+
 std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -42,6 +51,10 @@ std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
         return {};
 
     auto text = juce::String::fromUTF8 (bytes + 8, numBytes);
+
+    if (! isCanonical (text))
+        return {};
+
     const auto declaration = text.indexOf ("<?");
 
     if (declaration >= 0 && (text.indexOf (declaration + 2, "<?") >= 0 || text.substring (0, declaration).trim().isNotEmpty()))

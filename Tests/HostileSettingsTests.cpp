@@ -23,6 +23,15 @@ juce::MemoryBlock settingsWith (const juce::String& id, const juce::String& valu
     return block;
 }
 
+// Where a piece of text starts in a settings block.
+size_t offsetOf (const juce::MemoryBlock& block, const char* text)
+{
+    const auto xml = juce::String::fromUTF8 (block.begin() + 8, (int) block.getSize() - 8);
+    const auto at = xml.indexOf (text);
+    jassert (at >= 0);
+    return (size_t) at + 8;
+}
+
 // Prepared, as in a host, so that the engine holds the parameters' values.
 struct PreparedProcessor : TarnlowSpindrelAudioProcessor
 {
@@ -110,7 +119,19 @@ TEST (HostileSettings, TextThatIsNotUtf8IsRefused)
               const auto length = juce::ByteOrder::littleEndianInt (b.begin() + 4) + 1;
               b.copyFrom (&length, 4, 4);
           } },
-        { "a stray continuation byte in a value", [] (juce::MemoryBlock& b) { b[(size_t) b.toString().indexOf ("50.0") + 2] = (char) 0x80; } },
+        { "a stray continuation byte in a value", [] (juce::MemoryBlock& b) { b[offsetOf (b, "50.0") + 2] = (char) 0x80; } },
+        { "an over-long 'm' in a tag", [] (juce::MemoryBlock& b)
+          {
+              // The child's "PARAM" becomes "PmRAM", the 'm' written in two bytes.
+              juce::MemoryBlock longer;
+              const auto at = offsetOf (b, "<PARAM ") + 2;
+              longer.append (b.getData(), at);
+              longer.append ("\xc1\xad", 2);
+              longer.append (b.begin() + at + 1, b.getSize() - at - 1);
+              const auto length = juce::ByteOrder::littleEndianInt (longer.begin() + 4) + 1;
+              longer.copyFrom (&length, 4, 4);
+              b = longer;
+          } },
     };
 
     for (const auto& c : cases)

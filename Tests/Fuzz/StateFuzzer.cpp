@@ -6,6 +6,12 @@
 #include "FuzzSupport.h"
 #include "ParameterChecks.h"
 
+static juce::String textOf (const juce::MemoryBlock& block)
+{
+    return block.getSize() > 8 ? juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 8)
+                               : juce::String();
+}
+
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     fuzz::initialiseJuce();
@@ -33,6 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
     juce::MemoryBlock savedAgain;
     fresh.getStateInformation (savedAgain);
-    fuzz::require (savedAgain == saved, "a saved block, restored and saved again, gave other bytes");
+    fuzz::require (savedAgain == saved, "a saved block, restored and saved again, gave other bytes:\n"
+                                            + textOf (saved) + "\n" + textOf (savedAgain));
     return 0;
 }
