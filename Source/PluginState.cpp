@@ -103,12 +103,21 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
         return;
 
     // A parameter's value that reads as NaN would slip past every range check:
-    // read it, as any other text without a number, as 0. Elements of no
+    // read it, as any other text without a number, as 0. An absurdly long
+    // exponent is cut short before anything reads it. Elements of no
     // parameter are kept exactly as they came.
     for (auto* child : xml->getChildIterator())
-        if (treeState.getParameter (child->getStringAttribute ("id")) != nullptr
-            && std::isnan (child->getDoubleAttribute ("value")))
+    {
+        if (treeState.getParameter (child->getStringAttribute ("id")) == nullptr || ! child->hasAttribute ("value"))
+            continue;
+
+        const auto value = Parameters::withShortExponent (child->getStringAttribute ("value"));
+
+        if (std::isnan (value.getDoubleValue()))
             child->setAttribute ("value", 0.0);
+        else if (value != child->getStringAttribute ("value"))
+            child->setAttribute ("value", value);
+    }
 
     treeState.replaceState (juce::ValueTree::fromXml (*xml));
 }

@@ -43,8 +43,10 @@ juce::String faultsOf (TarnlowSpindrelAudioProcessor& p)
     return checks::parameterFaults (p) + checks::engineFaults (p);
 }
 
+// The long exponents overflow JUCE's number reading unless cut short first.
 const char* const hostileNumbers[] = { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e39", "-1e39",
-                                       "1e400", "-1e400", "abc", "", " 5e-50", "0x10" };
+                                       "1e400", "-1e400", "abc", "", " 5e-50", "0x10",
+                                       "+7777e7777777777777", "1e-99999999999", "5.e00000000000000001" };
 } // namespace
 
 // A value that reads as NaN counts as text without a number, that is 0,
@@ -96,6 +98,10 @@ TEST (HostileSettings, TypedValuesEndInRangeAndOnGrid)
     auto* depth = p.treeState.getParameter (depthID);
     depth->setValueNotifyingHost (depth->getValueForText ("nan"));
     EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 0.0f) << "depth typed as \"nan\"";
+
+    // Leading zeros of an exponent count for nothing: this is 50.
+    depth->setValueNotifyingHost (depth->getValueForText ("5.e00000000000000001"));
+    EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 50.0f) << "depth typed as \"5.e00000000000000001\"";
 }
 
 // A damaged block may break a multi-byte character, at the end of its text or
