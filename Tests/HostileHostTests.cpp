@@ -199,7 +199,7 @@ private:
             events.add (transport.isPlaying ? "transport started" : "transport stopped");
         }
 
-        if (chance (0.03))
+        if (chance (driver.isBypassed() ? 0.1 : 0.01)) // short bypassed stretches
         {
             driver.setBypassed (! driver.isBypassed());
             events.add (driver.isBypassed() ? "bypassed" : "bypass off");
