@@ -86,10 +86,12 @@ void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexce
 
 // Code built with sized deallocation (gcc's default, and so the system's gtest)
 // calls these; without sized deallocation <new> does not declare them.
+#if ! __cpp_sized_deallocation
 void operator delete (void* p, std::size_t) noexcept;
 void operator delete[] (void* p, std::size_t) noexcept;
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#endif
 
 void operator delete (void* p, std::size_t) noexcept { release (p); }
 void operator delete[] (void* p, std::size_t) noexcept { release (p); }

@@ -48,6 +48,8 @@ public:
         buffer.applyGain (0.5f);
     }
 
+    using AudioProcessor::processBlock;
+
     void releaseResources() override {}
     const juce::String getName() const override { return "Probe"; }
     double getTailLengthSeconds() const override { return 0.0; }
