@@ -18,6 +18,14 @@ void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 
 namespace
 {
+// True when the text re-encodes to the same bytes: no over-long forms.
+bool isCanonical (const juce::String& text)
+{
+    const juce::String reencoded (text.toUTF32());
+    const auto numBytes = text.getNumBytesAsUTF8();
+    return reencoded.getNumBytesAsUTF8() == numBytes && std::memcmp (reencoded.toRawUTF8(), text.toRawUTF8(), numBytes) == 0;
+}
+
 // The XML text of a settings block, read as getXmlFromBinary reads it, or
 // nothing when the block is not one. Two guards keep JUCE's XML reader away
 // from text it cannot handle:
@@ -26,13 +34,6 @@ namespace
 //   over-long form get cut short when written again;
 // - a processing instruction after the declaration, followed by text, makes it
 //   loop forever. The plug-in never writes one.
-bool isCanonical (const juce::String& text)
-{
-    const juce::String reencoded (text.toUTF32());
-    const auto numBytes = text.getNumBytesAsUTF8();
-    return reencoded.getNumBytesAsUTF8() == numBytes && std::memcmp (reencoded.toRawUTF8(), text.toRawUTF8(), numBytes) == 0;
-}
-
 std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
