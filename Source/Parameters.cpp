@@ -38,5 +38,35 @@ juce::String formatWithUnit (double value, const char* unitSuffix)
 juce::String percentText (float value, int) { return formatWithUnit ((double) value, " %"); }
 juce::String decibelText (float value, int) { return formatWithUnit ((double) value, " dB"); }
 
-float leadingNumber (const juce::String& text) { return text.getFloatValue(); }
+// "nan" is no number a user means; it reads like any other text without one, as 0.
+float leadingNumber (const juce::String& text)
+{
+    const auto value = withShortExponent (text).getFloatValue();
+    return std::isnan (value) ? 0.0f : value;
+}
+juce::String withShortExponent (const juce::String& text)
+{
+    const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };
+
+    for (int i = 1; i < text.length(); ++i)
+    {
+        if ((text[i] != 'e' && text[i] != 'E') || ! (isDigit (text[i - 1]) || text[i - 1] == '.'))
+            continue;
+
+        int start = i + 1;
+        if (text[start] == '+' || text[start] == '-')
+            ++start;
+
+        while (text[start] == '0')
+            ++start;
+
+        int end = start;
+        while (isDigit (text[end]))
+            ++end;
+
+        return end - start > 4 ? text.replaceSection (start, end - start, "9999") : text;
+    }
+
+    return text;
+}
 } // namespace Parameters

@@ -53,4 +53,9 @@ namespace Parameters
 
     // The text's leading number; the unit may be typed or left out.
     float leadingNumber (const juce::String& text);
+
+    // The text with an exponent of more than four digits cut to 9999, which
+    // reads the same (no float reaches 1e9999), since JUCE's number reading
+    // overflows an int on a longer one.
+    juce::String withShortExponent (const juce::String& text);
 } // namespace Parameters

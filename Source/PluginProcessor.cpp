@@ -32,14 +32,15 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcesso
     const auto parse = [] (const juce::String& text) { return Parameters::leadingNumber (text); };
     const auto percent = Attributes().withStringFromValueFunction (Parameters::percentText).withValueFromStringFunction (parse);
     const auto decibels = Attributes().withStringFromValueFunction (Parameters::decibelText).withValueFromStringFunction (parse);
+    const auto plain = Attributes().withValueFromStringFunction (parse); // standard text, NaN-proof parsing
     const auto names = Parameters::noteDivisionNames();
 
     juce::AudioProcessorValueTreeState::ParameterLayout layout;
     layout.add (std::make_unique<juce::AudioParameterBool> (juce::ParameterID { onID, 1 }, onName, true),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { speedID, 1 }, speedName, names, Parameters::defaultSpeedIndex),
                 std::make_unique<juce::AudioParameterChoice> (juce::ParameterID { refreshID, 1 }, refreshName, names, Parameters::defaultRefreshIndex),
-                std::make_unique<Float> (juce::ParameterID { depthID, 1 }, depthName, range (0.0f, 100.0f), 100.0f),
-                std::make_unique<Float> (juce::ParameterID { shapeID, 1 }, shapeName, range (0.0f, 100.0f), 50.0f),
+                std::make_unique<Float> (juce::ParameterID { depthID, 1 }, depthName, range (0.0f, 100.0f), 100.0f, plain),
+                std::make_unique<Float> (juce::ParameterID { shapeID, 1 }, shapeName, range (0.0f, 100.0f), 50.0f, plain),
                 std::make_unique<Float> (juce::ParameterID { offsetID, 1 }, offsetName, range (0.0f, 100.0f), 0.0f, percent),
                 std::make_unique<Float> (juce::ParameterID { sliceID, 1 }, sliceName, range (-100.0f, 100.0f), 0.0f, percent),
                 std::make_unique<Float> (juce::ParameterID { inputID, 1 }, inputName, range (-24.0f, 24.0f), 0.0f, decibels),
@@ -52,12 +53,19 @@ const juce::String TarnlowSpindrelAudioProcessor::getName() const { return "Spin
 
 void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock)
 {
-    // A host that hands us no usable rate still gets a working (if mistuned) engine.
+    // A host that hands us no usable rate still gets a working (if mistuned)
+    // engine; past the highest rate any interface offers, the fade and capture
+    // lengths would no longer fit their integers.
     if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
         sampleRate = 44100.0;
 
+    sampleRate = juce::jmin (sampleRate, Spindrel<float>::maximumSampleRate);
+
+    // Larger blocks are worked through in slices, so an absurd announcement
+    // costs nothing.
     const int channels = getTotalNumOutputChannels();
-    workingBuffer.setSize (juce::jmax (1, channels), juce::jmax (1, maximumExpectedSamplesPerBlock), false, true, false);
+    const int workingLength = juce::jlimit (1, largestWorkingBlock, maximumExpectedSamplesPerBlock);
+    workingBuffer.setSize (juce::jmax (1, channels), workingLength, false, true, false);
 
     engine.prepare (sampleRate, channels);
     updateParameters();

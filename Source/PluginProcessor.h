@@ -79,6 +79,8 @@ private:
     };
 
     CachedGain inputGain, outputGain;
+
+    static constexpr int largestWorkingBlock = 16384;
     juce::AudioBuffer<float> workingBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnlowSpindrelAudioProcessor)

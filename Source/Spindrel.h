@@ -33,6 +33,10 @@ public:
     // whatever sample rate a host asks for. A longer division keeps the old length.
     static constexpr int maximumCaptureLength = 1 << 24;
 
+    // Rates above this are held here: no interface runs faster, and at absurd
+    // rates the fade and hand-over lengths would overflow their integers.
+    static constexpr double maximumSampleRate = 768000.0;
+
     // prepare() reserves capture storage for the longest division down to this
     // tempo, so speed and tempo changes above it never allocate on the audio thread.
     static constexpr float reservedDownToBpm = 60.0f;
@@ -348,6 +352,11 @@ private:
 
         if (reserve > 0)
             _resizeCapture (numChannels, reserve);
+
+        // Only the storage is reserved: the capture itself starts empty, so a
+        // division too short for one sample leaves it empty (pass-through)
+        // rather than running the gesture over the reserved length.
+        mainDelayBuffer.setSize (numChannels, 0, false, false, true);
     }
 
     // Reuses the storage whenever it is large enough. Growing allocates a fresh

@@ -12,7 +12,9 @@ if(APPLE)
     endif()
 endif()
 if(NOT SPINDREL_BUILD_PLUGIN_FORMATS)
-    set(spindrel_formats "")
+    # JUCE's plug-in client refuses to compile without a format, so the shared
+    # code keeps the cheapest one and its wrapper is left out of the build.
+    set(spindrel_formats Standalone)
 endif()
 
 juce_add_plugin(Spindrel
@@ -49,6 +51,11 @@ set(spindrel_resources
     ${CMAKE_SOURCE_DIR}/Resources/SkinOn.png
     ${CMAKE_SOURCE_DIR}/Resources/SkinOff.png
     ${CMAKE_SOURCE_DIR}/Resources/DMSans-Regular.ttf)
+
+if(NOT SPINDREL_BUILD_PLUGIN_FORMATS)
+    set_target_properties(Spindrel_Standalone PROPERTIES EXCLUDE_FROM_ALL TRUE)
+endif()
+
 juce_add_binary_data(SpindrelBinaryData
     NAMESPACE BinaryData
     HEADER_NAME BinaryData.h

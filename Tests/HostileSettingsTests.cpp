@@ -1,0 +1,204 @@
+// Settings a project file or a host's text entry may carry that no user would
+// type: NaN, infinities and numbers far beyond any range. Whatever arrives, every
+// parameter ends finite, inside its range and on its grid, and the engine agrees.
+
+#include "ParameterChecks.h"
+#include "PluginProcessor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace
+{
+juce::MemoryBlock settingsWith (const juce::String& id, const juce::String& valueText)
+{
+    juce::XmlElement document ("PARAMETERS");
+    auto* param = document.createNewChildElement ("PARAM");
+    param->setAttribute ("id", id);
+    param->setAttribute ("value", valueText);
+
+    juce::MemoryBlock block;
+    juce::AudioProcessor::copyXmlToBinary (document, block);
+    return block;
+}
+
+// Where a piece of text starts in a settings block.
+size_t offsetOf (const juce::MemoryBlock& block, const char* text)
+{
+    const auto xml = juce::String::fromUTF8 (block.begin() + 8, (int) block.getSize() - 8);
+    const auto at = xml.indexOf (text);
+    jassert (at >= 0);
+    return (size_t) at + 8;
+}
+
+// Prepared, as in a host, so that the engine holds the parameters' values.
+struct PreparedProcessor : TarnlowSpindrelAudioProcessor
+{
+    PreparedProcessor() { prepareToPlay (8000.0, 64); }
+};
+
+juce::String faultsOf (TarnlowSpindrelAudioProcessor& p)
+{
+    return checks::parameterFaults (p) + checks::engineFaults (p);
+}
+
+// The long exponents overflow JUCE's number reading unless cut short first.
+const char* const hostileNumbers[] = { "nan", "NaN", "-nan", "inf", "-inf", "infinity", "1e39", "-1e39",
+                                       "1e400", "-1e400", "abc", "", " 5e-50", "0x10",
+                                       "+7777e7777777777777", "1e-99999999999", "5.e00000000000000001" };
+} // namespace
+
+// A value that reads as NaN counts as text without a number, that is 0,
+// limited to the parameter's range; infinities go to the range's ends.
+TEST (HostileSettings, RestoredValuesEndInRangeAndOnGrid)
+{
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        for (const auto* number : hostileNumbers)
+        {
+            PreparedProcessor p;
+            const auto block = settingsWith (*id, number);
+            p.setStateInformation (block.getData(), (int) block.getSize());
+
+            EXPECT_EQ (faultsOf (p), "") << *id << " restored from \"" << number << "\"";
+        }
+    }
+
+    PreparedProcessor p;
+    const auto block = settingsWith (mixID, "nan");
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 0.0f) << "mix restored from \"nan\"";
+}
+
+// What the user types into a host's parameter view goes through the
+// parameter's own parsing; the host then sets the normalised value it gets.
+TEST (HostileSettings, TypedValuesEndInRangeAndOnGrid)
+{
+    PreparedProcessor p;
+
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        auto* parameter = p.treeState.getParameter (*id);
+
+        for (const auto* number : hostileNumbers)
+        {
+            for (const auto& typed : { juce::String (number), juce::String (number) + " %", juce::String (number) + " dB" })
+            {
+                const float normalised = parameter->getValueForText (typed);
+                EXPECT_TRUE (std::isfinite (normalised) && normalised >= 0.0f && normalised <= 1.0f)
+                    << *id << ": \"" << typed << "\" gave the normalised value " << normalised;
+
+                parameter->setValueNotifyingHost (normalised);
+                EXPECT_EQ (faultsOf (p), "") << *id << " typed as \"" << typed << "\"";
+            }
+        }
+    }
+
+    auto* depth = p.treeState.getParameter (depthID);
+    depth->setValueNotifyingHost (depth->getValueForText ("nan"));
+    EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 0.0f) << "depth typed as \"nan\"";
+
+    // Leading zeros of an exponent count for nothing: this is 50.
+    depth->setValueNotifyingHost (depth->getValueForText ("5.e00000000000000001"));
+    EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 50.0f) << "depth typed as \"5.e00000000000000001\"";
+}
+
+// A damaged block may break a multi-byte character, at the end of its text or
+// inside it; JUCE's XML reader would run past the text. Such a block is refused
+// whole, like any other unreadable one.
+TEST (HostileSettings, TextThatIsNotUtf8IsRefused)
+{
+    const auto good = settingsWith (mixID, "50.0");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void (juce::MemoryBlock&)> damage;
+    };
+
+    const Case cases[] = {
+        { "a 4-byte lead as the last character", [] (juce::MemoryBlock& b) { b[b.getSize() - 2] = (char) 0xf0; } },
+        { "a length that takes in a broken character", [] (juce::MemoryBlock& b)
+          {
+              b[b.getSize() - 1] = (char) 0xe2; // where the zero byte was
+              const auto length = juce::ByteOrder::littleEndianInt (b.begin() + 4) + 1;
+              b.copyFrom (&length, 4, 4);
+          } },
+        { "a stray continuation byte in a value", [] (juce::MemoryBlock& b) { b[offsetOf (b, "50.0") + 2] = (char) 0x80; } },
+        { "an over-long 'm' in a tag", [] (juce::MemoryBlock& b)
+          {
+              // The child's "PARAM" becomes "PmRAM", the 'm' written in two bytes.
+              juce::MemoryBlock longer;
+              const auto at = offsetOf (b, "<PARAM ") + 2;
+              longer.append (b.getData(), at);
+              longer.append ("\xc1\xad", 2);
+              longer.append (b.begin() + at + 1, b.getSize() - at - 1);
+              const auto length = juce::ByteOrder::littleEndianInt (longer.begin() + 4) + 1;
+              longer.copyFrom (&length, 4, 4);
+              b = longer;
+          } },
+    };
+
+    for (const auto& c : cases)
+    {
+        auto damaged = good;
+        c.damage (damaged);
+
+        PreparedProcessor p;
+        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
+
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << c.what << ": the block must be refused";
+        EXPECT_EQ (faultsOf (p), "") << c.what;
+    }
+}
+
+// XML allows an attribute only once per element. A document that repeats one
+// is not well-formed and is refused; JUCE would keep both, and the next save
+// would restore to other values than the plug-in held.
+TEST (HostileSettings, RepeatedAttributesAreRefused)
+{
+    const char* const documents[] = {
+        R"(<PARAMETERS><PARAM id="mix" value="100.0" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" id="depth" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS author="a" author="b"><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS><NOTE><INNER x="1" x="2"/></NOTE><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+    };
+
+    for (const auto* text : documents)
+    {
+        juce::MemoryBlock block;
+        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (text)), block);
+
+        PreparedProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
+    }
+}
+
+// JUCE's XML reader loops forever on a processing instruction followed by text
+// inside an element. The plug-in never writes one after the declaration, so a
+// block that holds one is refused (and must return at all).
+TEST (HostileSettings, ProcessingInstructionsAfterTheDeclarationAreRefused)
+{
+    const char* const texts[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><?pi?>x<PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="mix" value="16.0"/><?xml version="1.0"?> text</PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
+        R"(x<?xml version="1.0"?><PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+    };
+
+    for (const auto* text : texts)
+    {
+        const juce::String xml (text);
+        juce::MemoryBlock block;
+        block.append ("VC2!", 4);
+        const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
+        block.append (&length, 4);
+        block.append (xml.toRawUTF8(), length + 1);
+
+        PreparedProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
+    }
+}
