@@ -58,6 +58,7 @@ public:
 
 private:
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
+    void writeCurrentValues (juce::ValueTree& state);
     void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int start, int numSamples);
 

@@ -7,13 +7,37 @@
 
 void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    // copyState flushes the current values into the tree under its lock.
-    const auto state = treeState.copyState();
+    // copyState flushes only the values that changed since the last flush, so
+    // text a restored block carried for an unchanged value (an out-of-range
+    // "150", say) would be saved back as it came. Every parameter's element is
+    // given its current value.
+    auto state = treeState.copyState();
+    writeCurrentValues (state);
 
     destData.reset();
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
+}
+
+// The element a parameter is bound to is the last one carrying its id.
+void TarnlowSpindrelAudioProcessor::writeCurrentValues (juce::ValueTree& state)
+{
+    static const juce::Identifier idProperty ("id"), valueProperty ("value");
+
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        for (int i = state.getNumChildren(); --i >= 0;)
+        {
+            auto element = state.getChild (i);
+
+            if (element.getProperty (idProperty).toString() == *id)
+            {
+                element.setProperty (valueProperty, (double) treeState.getRawParameterValue (*id)->load(), nullptr);
+                break;
+            }
+        }
+    }
 }
 
 namespace

@@ -223,6 +223,19 @@ TEST (SavedState, UnknownContentIsWrittenBackUnchanged)
     EXPECT_EQ (text.find ('\n'), std::string::npos) << "the text stays on one line";
 }
 
+TEST (SavedState, ASaveWritesEveryCurrentValueWhateverTheRestoredTextSaid)
+{
+    // mix is already at 100, so restoring "150" changes nothing; the next save must still say 100.
+    TarnlowSpindrelAudioProcessor p;
+    restore (p, documentBlock ("<PARAMETERS><PARAM id=\"mix\" value=\"150\"/><PARAM id=\"depth\" value=\"1e2\"/>"
+                               "<PARAM id=\"depth\" value=\"7\"/></PARAMETERS>"));
+    const auto text = textOf (save (p));
+    EXPECT_NE (text.find ("<PARAM id=\"mix\" value=\"100.0\"/>"), std::string::npos) << text;
+    EXPECT_NE (text.find ("<PARAM id=\"depth\" value=\"1e2\"/><PARAM id=\"depth\" value=\"7.0\"/>"), std::string::npos)
+        << "the last of two elements is the one a save writes: " << text;
+    EXPECT_EQ (plain (p, depthID), 7.0f);
+}
+
 TEST (SavedState, ALengthFieldLargerThanTheBlockReadsWhatIsThere)
 {
     TarnlowSpindrelAudioProcessor p;
