@@ -44,6 +44,7 @@ float leadingNumber (const juce::String& text)
     const auto value = withShortExponent (text).getFloatValue();
     return std::isnan (value) ? 0.0f : value;
 }
+
 juce::String withShortExponent (const juce::String& text)
 {
     const auto isDigit = [] (juce::juce_wchar c) { return c >= '0' && c <= '9'; };

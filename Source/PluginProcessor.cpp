@@ -130,7 +130,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         if (transport.isPlaying)
             engine.processPlaying (workingBuffer, workingChannels, length, transport.bpm, bpmTimes100);
 
-        applyOutputStage (buffer, numChannels, start, length);
+        applyOutputStage (buffer, numChannels, workingChannels, start, length);
     }
 }
 
@@ -145,10 +145,9 @@ void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& b
     }
 }
 
-void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int start, int numSamples)
+void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,
+                                                      int start, int numSamples)
 {
-    const int workingChannels = juce::jmin (numChannels, workingBuffer.getNumChannels());
-
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch, start);

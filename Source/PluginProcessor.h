@@ -60,7 +60,7 @@ private:
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);
     void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int numSamples);
-    void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int start, int numSamples);
+    void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples);
 
     // Gains in decibels converted once per change rather than per sample.
     struct CachedGain

@@ -5,6 +5,11 @@
 #include <cstring>
 #include <optional>
 
+namespace
+{
+const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
+} // namespace
+
 void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     // copyState flushes only the values that changed since the last flush, so
@@ -23,8 +28,6 @@ void TarnlowSpindrelAudioProcessor::getStateInformation (juce::MemoryBlock& dest
 // The element a parameter is bound to is the last one carrying its id.
 void TarnlowSpindrelAudioProcessor::writeCurrentValues (juce::ValueTree& state)
 {
-    static const juce::Identifier idProperty ("id"), valueProperty ("value");
-
     for (const auto* id : Parameters::idsInHostOrder())
     {
         for (int i = state.getNumChildren(); --i >= 0;)
@@ -133,15 +136,15 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
     // parameter are kept exactly as they came.
     for (auto* child : xml->getChildIterator())
     {
-        if (treeState.getParameter (child->getStringAttribute ("id")) == nullptr || ! child->hasAttribute ("value"))
+        if (treeState.getParameter (child->getStringAttribute (idProperty)) == nullptr || ! child->hasAttribute (valueProperty))
             continue;
 
-        const auto value = Parameters::withShortExponent (child->getStringAttribute ("value"));
+        const auto value = Parameters::withShortExponent (child->getStringAttribute (valueProperty));
 
         if (std::isnan (value.getDoubleValue()))
-            child->setAttribute ("value", 0.0);
-        else if (value != child->getStringAttribute ("value"))
-            child->setAttribute ("value", value);
+            child->setAttribute (valueProperty, 0.0);
+        else if (value != child->getStringAttribute (valueProperty))
+            child->setAttribute (valueProperty, value);
     }
 
     auto restored = juce::ValueTree::fromXml (*xml);
@@ -155,8 +158,6 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
 // restored ones.
 void TarnlowSpindrelAudioProcessor::keepCurrentValuesOfMissingParameters (juce::ValueTree& restored)
 {
-    static const juce::Identifier paramType ("PARAM"), idProperty ("id"), valueProperty ("value");
-
     auto ids = Parameters::idsInHostOrder();
     std::sort (ids.begin(), ids.end(), [] (const juce::String* a, const juce::String* b) { return *a < *b; });
 
