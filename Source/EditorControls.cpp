@@ -151,7 +151,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
             // what was typed even when the parameter clamps it, until the knob moves.
             label.onEditorHide = [this, &id, &label, unitSuffix]
             {
-                const auto typed = label.getText().getDoubleValue();
+                const auto typed = Parameters::leadingNumber (label.getText());
                 setPlainValue (valueTreeState, id, (float) typed);
                 label.setText (Parameters::formatWithUnit (typed, unitSuffix), juce::dontSendNotification);
             };

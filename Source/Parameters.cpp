@@ -39,10 +39,10 @@ juce::String percentText (float value, int) { return formatWithUnit ((double) va
 juce::String decibelText (float value, int) { return formatWithUnit ((double) value, " dB"); }
 
 // "nan" is no number a user means; it reads like any other text without one, as 0.
-float leadingNumber (const juce::String& text)
+double leadingNumber (const juce::String& text)
 {
-    const auto value = withShortExponent (text).getFloatValue();
-    return std::isnan (value) ? 0.0f : value;
+    const auto value = withShortExponent (text).getDoubleValue();
+    return std::isnan (value) ? 0.0 : value;
 }
 
 juce::String withShortExponent (const juce::String& text)

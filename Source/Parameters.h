@@ -51,8 +51,9 @@ namespace Parameters
     juce::String decibelText (float value, int maximumLength);
     juce::String formatWithUnit (double value, const char* unitSuffix);
 
-    // The text's leading number; the unit may be typed or left out.
-    float leadingNumber (const juce::String& text);
+    // The text's leading number; the unit may be typed or left out. Used for
+    // host texts and for values typed into the editor alike.
+    double leadingNumber (const juce::String& text);
 
     // The text with an exponent of more than four digits cut to 9999, which
     // reads the same (no float reaches 1e9999), since JUCE's number reading

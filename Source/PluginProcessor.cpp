@@ -29,7 +29,7 @@ juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcesso
     using Attributes = juce::AudioParameterFloatAttributes;
 
     const auto range = [] (float start, float end) { return juce::NormalisableRange<float> (start, end, 0.01f, 1.0f, false); };
-    const auto parse = [] (const juce::String& text) { return Parameters::leadingNumber (text); };
+    const auto parse = [] (const juce::String& text) { return (float) Parameters::leadingNumber (text); };
     const auto percent = Attributes().withStringFromValueFunction (Parameters::percentText).withValueFromStringFunction (parse);
     const auto decibels = Attributes().withStringFromValueFunction (Parameters::decibelText).withValueFromStringFunction (parse);
     const auto plain = Attributes().withValueFromStringFunction (parse); // standard text, NaN-proof parsing

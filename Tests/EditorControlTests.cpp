@@ -163,6 +163,7 @@ TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
         { outputID, "-6", -6.0f, "-6.00 dB" },
         { inputID, "-30", -24.0f, "-30.00 dB" },
         { mixID, "abc", 0.0f, "0 %" },
+        { mixID, "nan", 0.0f, "0 %" },
         { depthID, "0.004", 0.0f, "0 %" },
         { depthID, "50", 50.0f, "50.00 %" },
         { depthID, "-0.004", 0.0f, "0 %" },
