@@ -130,7 +130,7 @@ void HostDriver::process (juce::AudioBuffer<float>& block)
     else
         instance->processBlock (block, midi);
 
-    head.timeInSamples += block.getNumSamples();
+    head.advance (block.getNumSamples(), currentSampleRate);
 }
 
 juce::RangedAudioParameter* HostDriver::findParameter (const juce::String& id) const

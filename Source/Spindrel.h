@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrossFader.h"
+#include "Gesture.h"
 #include "Parameters.h"
 #include "RelaxedAtomic.h"
 
@@ -208,10 +209,10 @@ private:
         }
         else
         {
-            const Curves curves (depth, shape, slice);
+            const Gesture gesture (length, sampleRate, depth, shape, slice);
 
             for (int ch = 0; ch < capturedChannels; ++ch)
-                _captureAndReplay (working, ch, i, curves);
+                _captureAndReplay (working, ch, i, gesture);
 
             ++writeIndex;
         }
@@ -228,70 +229,24 @@ private:
         }
     }
 
-    // The parameter values one sample's capture and replay works with.
-    struct Curves
-    {
-        Curves (float depthPercent, float shapePercent, float slicePercent) noexcept
-            : s (shapePercent / 100.0f), d (depthPercent / 100.0f * 0.5f + 0.5f), slice (slicePercent)
-        {
-        }
-
-        float blendA (float q) const noexcept { return d * ((1.0f - s) * p5 (q) + s * p2 (q)) + (1.0f - d) * q; }
-        float blendB (float q) const noexcept { return d * (s * p5 (q) + (1.0f - s) * p2 (q)) + (1.0f - d) * q; }
-
-        // Both rise from 0 to 0.5 over half a buffer.
-        static float p5 (float q) noexcept { return q * q * q * q * q * 32.0f * 0.5f; }
-        static float p2 (float q) noexcept { return q * q * 4.0f * 0.5f; }
-
-        float s, d, slice;
-    };
-
-    void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Curves& c)
+    void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Gesture& g)
     {
         auto* out = working.getWritePointer (ch) + i;
         auto* buf = mainDelayBuffer.getWritePointer (ch);
         const float x = (float) *out;
         const int w = writeIndex;
-        const int length = mainDelayBuffer.getNumSamples();
-        const float n = (float) length;
-        const float h = n * 0.5f;
         const size_t parity = (size_t) (ch % 2);
 
         buf[w] = (SampleType) x;
 
-        const float p = (float) w / n;
-        const bool firstHalf = p < 0.5f;
-        const float q = firstHalf ? p : p - 0.5f;
+        const float voiceA = _read (buf, g.length, g.readA (w));
+        const float voiceB = _read (buf, g.length, g.readB (w));
 
-        float readA, readB;
-
-        if (firstHalf)
-        {
-            // The live signal slows down: the read falls ever further behind the write.
-            readA = (float) w - c.blendA (q) * h * (0.4f + 0.3f * c.s);
-            readB = 0.0f;
-        }
-        else
-        {
-            // Voice A rests where the brake left it; voice B restarts the capture from its start.
-            const float heldA = c.d * ((1.0f - c.s) * 0.4995003f + c.s * 0.4998001f) + (1.0f - c.d) * 0.4999f;
-            readA = 0.4999f * n - heldA * h * 0.7f;
-            readB = c.blendB (q) * h;
-        }
-
-        const float voiceA = _read (buf, length, readA);
-        const float voiceB = _read (buf, length, readB);
-
-        const float handOver = (w >= (int) (h - 0.005f * sampleRate)) ? voiceFaders[parity].process (voiceA, voiceB)
-                                                                     : voiceA;
-
+        const float handOver = g.handsOver (w) ? voiceFaders[parity].process (voiceA, voiceB) : voiceA;
         const float saturated = std::tanh (saturationDrive * handOver);
 
-        const float window = (float) (int) (h * (1.0f - std::abs (c.slice) / 100.0f));
-        const bool inWindow = c.slice > 0.005f ? (float) w >= h - window : (float) w < h + window;
-
-        const float shaped = inWindow ? sliceInFaders[parity].process (x, saturated)
-                                      : sliceOutFaders[parity].process (saturated, x);
+        const float shaped = g.inSliceWindow (w) ? sliceInFaders[parity].process (x, saturated)
+                                                 : sliceOutFaders[parity].process (saturated, x);
 
         *out = (SampleType) _onOff (shaped, ch);
     }
