@@ -66,7 +66,7 @@ public:
     int offsetCounter = 0;
 
     using FaderPair = std::array<CrossFader, 2>;
-    FaderPair voiceFaders, sliceInFaders, sliceOutFaders, onFaders, offFaders;
+    FaderPair voiceFaders, sliceInFaders, sliceOutFaders, onFaders, offFaders, landingFaders;
 
     std::array<float, Parameters::numNoteDivisions> noteDivisionFactors {};
 
@@ -82,12 +82,13 @@ public:
         sampleRate = (float) newSampleRate;
         numChannels = newNumChannels;
 
-        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders, &onFaders, &offFaders })
+        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders, &onFaders, &offFaders, &landingFaders })
             for (auto& fader : *pair)
                 fader.sampleRate = sampleRate;
 
         _reserveCaptureStorage();
         _startNewCycle();
+        _forgetLanding();
 
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
@@ -128,6 +129,7 @@ public:
         refreshLength = lengthInSamples (refreshIndex);
         refreshCounter = 0;
         offsetCounter = 0;
+        tailHasBegun = false;
 
         for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
             for (auto& fader : *pair)
@@ -151,6 +153,7 @@ public:
     {
         _followTempo (hostBpm, hostBpmTimes100);
         _startNewCycle();
+        _forgetLanding();
     }
 
     // Runs the per-sample step over samples [0, numSamples) of the working
@@ -188,7 +191,10 @@ private:
                          float hostBpm, int hostBpmTimes100)
     {
         if (refreshCounter >= refreshLength)
+        {
+            _landIfTheEffectIsHeard();
             _startNewCycle();
+        }
 
         // A new tempo normally waits for the next cycle; a cycle that has not run
         // a sample yet is simply restarted at the new tempo.
@@ -205,6 +211,10 @@ private:
         }
         else if (writeIndex >= length - 1)
         {
+            if (writeIndex > 0 && ! tailHasBegun)
+                _landOnVoiceB (length);
+
+            tailHasBegun = true;
             _passThrough (working, capturedChannels, i);
         }
         else
@@ -215,6 +225,8 @@ private:
                 _captureAndReplay (working, ch, i, gesture);
 
             ++writeIndex;
+            _endLandingWhenFaded();
+            wetIsEffect = true;
         }
 
         ++refreshCounter;
@@ -222,11 +234,32 @@ private:
 
     void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
     {
+        if (landing == Landing::none)
+        {
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                auto* sample = working.getWritePointer (ch) + i;
+                *sample = (SampleType) _onOff ((float) *sample, ch);
+            }
+
+            wetIsEffect = false;
+            return;
+        }
+
+        const int length = mainDelayBuffer.getNumSamples();
+        const Gesture gesture (length, sampleRate, depth, shape, slice);
+
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* sample = working.getWritePointer (ch) + i;
-            *sample = (SampleType) _onOff ((float) *sample, ch);
+            const float x = (float) *sample;
+            const float effect = landing == Landing::onVoiceB ? _carriedEffect (ch, x, gesture) : landingFrom[(size_t) (ch % 2)];
+            *sample = (SampleType) _onOff (_land (effect, x, ch), ch);
         }
+
+        ++samplesSinceLanding;
+        _endLandingWhenFaded();
+        wetIsEffect = landing != Landing::none;
     }
 
     void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Gesture& g)
@@ -248,7 +281,88 @@ private:
         const float shaped = g.inSliceWindow (w) ? sliceInFaders[parity].process (x, saturated)
                                                  : sliceOutFaders[parity].process (saturated, x);
 
-        *out = (SampleType) _onOff (shaped, ch);
+        const float wet = landing == Landing::none ? shaped : _land (landingFrom[parity], shaped, ch);
+        lastWet[parity] = wet;
+        *out = (SampleType) _onOff (wet, ch);
+    }
+
+    //==============================================================================
+    // The gesture lands without a click. Where the wet signal leaves the
+    // capture, it fades over 10 ms from the effect to what follows, instead of
+    // jumping: at the end of the capture from voice B carrying on at the speed
+    // it had reached (the captured audio is still there to read), and where a
+    // new cycle cuts a gesture short (its buffer just cleared) from the last
+    // effect value, held.
+    enum class Landing { none, onVoiceB, fromHeldValue };
+
+    void _landIfTheEffectIsHeard()
+    {
+        if (! wetIsEffect)
+            return;
+
+        landingFrom = lastWet;
+        _beginLanding (Landing::fromHeldValue);
+    }
+
+    void _landOnVoiceB (int length)
+    {
+        const Gesture gesture (length, sampleRate, depth, shape, slice);
+        const int last = length - 2; // the last captured position
+        carriedReadB = gesture.readB (last);
+        carriedSpeedB = last > 0 ? carriedReadB - gesture.readB (last - 1) : 0.0f;
+        carriedSliceWindow = gesture.inSliceWindow (last);
+        _beginLanding (Landing::onVoiceB);
+    }
+
+    void _beginLanding (Landing from)
+    {
+        landing = from;
+        samplesSinceLanding = 0;
+
+        for (auto& fader : landingFaders)
+            fader.reset();
+    }
+
+    float _land (float effect, float next, int ch) noexcept
+    {
+        const float wet = landingFaders[(size_t) (ch % 2)].process (effect, next);
+        lastWet[(size_t) (ch % 2)] = wet;
+        return wet;
+    }
+
+    // Every channel's fader runs in step, so the first one says when all are done.
+    void _endLandingWhenFaded() noexcept
+    {
+        if (landing != Landing::none && landingFaders[0].isFinished)
+            landing = Landing::none;
+    }
+
+    // Stopping the transport or preparing again starts from the dry signal.
+    void _forgetLanding() noexcept
+    {
+        landing = Landing::none;
+        wetIsEffect = false;
+        lastWet = {};
+    }
+
+    // The effect as it would have gone on past the end of the capture: voice B
+    // keeps its last speed (held at the last captured sample rather than
+    // running into the unwritten end), voice A stays where it rests, and the
+    // hand-over and the slice window carry on as they stood.
+    float _carriedEffect (int ch, float x, const Gesture& g)
+    {
+        const auto* buf = mainDelayBuffer.getReadPointer (ch);
+        const size_t parity = (size_t) (ch % 2);
+        const int last = g.length - 2;
+
+        const float readB = juce::jlimit (0.0f, (float) juce::jmax (0, last),
+                                          carriedReadB + carriedSpeedB * (float) (samplesSinceLanding + 1));
+        const float voiceA = _read (buf, g.length, g.heldA);
+        const float voiceB = _read (buf, g.length, readB);
+        const float saturated = std::tanh (saturationDrive * voiceFaders[parity].process (voiceA, voiceB));
+
+        return carriedSliceWindow ? sliceInFaders[parity].process (x, saturated)
+                                  : sliceOutFaders[parity].process (saturated, x);
     }
 
     // Linear interpolation; an integral position reads that sample exactly.
@@ -339,4 +453,13 @@ private:
     static inline const float saturationDrive = std::pow (10.0f, 0.15f); // +3 dB into the tanh
 
     int capturePerChannelCapacity = 0;
+
+    // The landing fade: what it fades from, and whether the wet signal last
+    // heard came from the effect (so that a cycle start must land it).
+    Landing landing = Landing::none;
+    std::array<float, 2> lastWet {}, landingFrom {};
+    float carriedReadB = 0.0f, carriedSpeedB = 0.0f;
+    bool carriedSliceWindow = true;
+    int samplesSinceLanding = 0;
+    bool wetIsEffect = false, tailHasBegun = false;
 };

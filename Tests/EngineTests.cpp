@@ -128,10 +128,11 @@ TEST_F (EngineFixture, CapturePhaseLastsNMinusOneSamplesThenTheTailIsDry)
     EXPECT_EQ (engine.mainDelayBuffer.getSample (0, 5999), 0.0f) << "the last position is never written";
     EXPECT_EQ (engine.mainDelayBuffer.getSample (0, 5998), 0.1f);
 
-    // After the capture the wet signal is the input itself (the on fade has long run out).
+    // After the capture and its 10 ms landing fade the wet signal is the input itself
+    // (the on fade has long run out).
     const auto tail = playConstant (0.1f, 1000);
-    for (float v : tail)
-        ASSERT_EQ (v, 0.1f);
+    for (size_t k = (size_t) fadeLength; k < tail.size(); ++k)
+        ASSERT_EQ (tail[k], 0.1f) << "tail sample " << k;
     EXPECT_EQ (engine.writeIndex, 5999);
     EXPECT_EQ (engine.refreshCounter, 7000);
 }
@@ -237,7 +238,7 @@ TEST_F (EngineFixture, SliceWindowKeepsTheEffectWhereItSaysAndFadesAtItsEdges)
 TEST_F (EngineFixture, SwitchingOffFadesTheWetSignalOutAndOnFadesItBackIn)
 {
     warmUp();
-    playConstant (0.1f, 6000); // into the dry tail
+    playConstant (0.1f, 6000 + (int) fadeLength); // into the dry tail, past the landing fade
 
     engine.isOn = false;
     const auto off = playConstant (0.1f, 600);
