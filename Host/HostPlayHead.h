@@ -27,11 +27,17 @@ public:
     juce::int64 timeInSamples = 0;
     double ppqPosition = 0.0; // of the next block's first sample
 
+    // Like a host that follows the LV2 time extension to the letter: a
+    // position only for a block where something changed since the last one
+    // it reported (play state, tempo, or a jump of the musical position), and
+    // no position at all for the blocks in between.
+    bool reportsOnlyChanges = false;
+
     static constexpr double beatsPerBar = 4.0;
 
     juce::Optional<PositionInfo> getPosition() const override
     {
-        if (! transport.hasPosition)
+        if (! transport.hasPosition || (reportsOnlyChanges && ! changedSinceLastReport()))
             return {};
 
         PositionInfo info;
@@ -57,11 +63,35 @@ public:
     {
         timeInSamples += numSamples;
 
-        if (! (transport.hasPosition && transport.isPlaying && sampleRate > 0.0))
-            return;
+        if (transport.hasPosition && transport.isPlaying && sampleRate > 0.0)
+        {
+            const double bpm = transport.bpm.value_or (120.0);
+            ppqPosition += (double) numSamples / sampleRate * (std::isfinite (bpm) && bpm > 0.0 ? bpm : 120.0) / 60.0;
+        }
 
-        const double bpm = transport.bpm.value_or (120.0);
-        ppqPosition += (double) numSamples / sampleRate * (std::isfinite (bpm) && bpm > 0.0 ? bpm : 120.0) / 60.0;
+        continuedPpqPosition = ppqPosition;
     }
+
+private:
+    // Decided once per block, so that asking twice gives the same answer.
+    bool changedSinceLastReport() const
+    {
+        if (decidedAt == timeInSamples)
+            return decision;
+
+        decision = ! reported.has_value() || reported->isPlaying != transport.isPlaying || reported->bpm != transport.bpm
+                   || ppqPosition != continuedPpqPosition;
+        decidedAt = timeInSamples;
+
+        if (decision)
+            reported = transport;
+
+        return decision;
+    }
+
+    double continuedPpqPosition = 0.0; // where the position runs on to without a jump
+    mutable std::optional<BlockTransport> reported;
+    mutable juce::int64 decidedAt = -1;
+    mutable bool decision = true;
 };
 } // namespace host

@@ -67,31 +67,13 @@ void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximu
     const int workingLength = juce::jlimit (1, largestWorkingBlock, maximumExpectedSamplesPerBlock);
     workingBuffer.setSize (juce::jmax (1, channels), workingLength, false, true, false);
 
+    preparedSampleRate = sampleRate;
+    transportMemory.reset();
     engine.prepare (sampleRate, channels);
     updateParameters();
 }
 
 void TarnlowSpindrelAudioProcessor::releaseResources() {}
-
-TarnlowSpindrelAudioProcessor::HostTransport TarnlowSpindrelAudioProcessor::readTransport (juce::AudioPlayHead* playHead)
-{
-    HostTransport transport;
-
-    if (playHead == nullptr)
-        return transport;
-
-    const auto position = playHead->getPosition();
-
-    if (! position.hasValue())
-        return transport;
-
-    transport.isPlaying = position->getIsPlaying();
-
-    if (const auto bpm = position->getBpm(); bpm.hasValue() && std::isfinite (*bpm) && *bpm > 0.0)
-        transport.bpm = (float) juce::jlimit ((double) Spindrel<float>::minimumBpm, (double) Spindrel<float>::maximumBpm, *bpm);
-
-    return transport;
-}
 
 void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
@@ -107,13 +89,15 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
     juce::ScopedNoDenormals noDenormals;
 
-    const auto transport = readTransport (getPlayHead());
+    const auto transport = transportMemory.read (getPlayHead(), numSamples, preparedSampleRate);
     const int bpmTimes100 = (int) (transport.bpm * 100.0f);
 
     applyInputStage (buffer, numChannels, numSamples);
 
     if (! transport.isPlaying)
         engine.processStopped (transport.bpm, bpmTimes100);
+    else if (transport.hasPosition)
+        engine.followHostGrid (transport.ppqPosition, transport.bpm, bpmTimes100, numSamples);
 
     // The working buffer was sized for the largest block announced; a larger
     // block is worked through in slices, which gives the same samples.

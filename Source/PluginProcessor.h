@@ -1,5 +1,6 @@
 #pragma once
 
+#include "HostTransport.h"
 #include "Parameters.h"
 #include "Spindrel.h"
 
@@ -43,18 +44,9 @@ public:
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
     void updateParameters();
 
-    // What the host's play head says about this block. A block without a
-    // position plays at 120 BPM, so the effect runs without a transport;
-    // an unusable tempo counts as none and an extreme one is held in range.
-    struct HostTransport
-    {
-        float bpm = Spindrel<float>::fallbackBpm;
-        bool isPlaying = true;
-    };
-    static HostTransport readTransport (juce::AudioPlayHead*);
-
     juce::AudioProcessorValueTreeState treeState;
     Spindrel<float> engine;
+    TransportMemory transportMemory; // audio thread only, reset by prepareToPlay
 
 private:
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
@@ -82,6 +74,7 @@ private:
     CachedGain inputGain, outputGain;
 
     static constexpr int largestWorkingBlock = 16384;
+    double preparedSampleRate = 44100.0;
     juce::AudioBuffer<float> workingBuffer;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnlowSpindrelAudioProcessor)

@@ -89,6 +89,7 @@ public:
         _reserveCaptureStorage();
         _startNewCycle();
         _forgetLanding();
+        _forgetHostGrid();
 
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
@@ -130,6 +131,7 @@ public:
         refreshCounter = 0;
         offsetCounter = 0;
         tailHasBegun = false;
+        dryUntilCycleEnd = false;
 
         for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
             for (auto& fader : *pair)
@@ -154,6 +156,33 @@ public:
         _followTempo (hostBpm, hostBpmTimes100);
         _startNewCycle();
         _forgetLanding();
+        _forgetHostGrid();
+    }
+
+    //==============================================================================
+    // Keeps the cycles on the host's bar grid. Called before a playing block
+    // whose first sample lies at ppqPosition quarter notes from the project
+    // start, at a tempo of hostBpm. Cycle boundaries lie on whole multiples of
+    // the refresh division's length in quarter notes, counted from position 0.
+    //
+    // The engine re-aligns only at the first playing block with a position
+    // after preparation or a stopped block, and where the position jumps (a
+    // loop, a locate): where it differs by more than half a sample from the
+    // previous block's position moved on by that block's length at that
+    // block's tempo. Between re-alignments it counts samples, so a tempo
+    // change still waits for the next cycle.
+    void followHostGrid (double ppqPosition, float hostBpm, int hostBpmTimes100, int numSamples)
+    {
+        const double quartersPerSample = (double) hostBpm / 60.0 / (double) sampleRate;
+        const double halfSample = 0.5 * quartersPerSample;
+        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > halfSample;
+
+        if (gridAlignPending || jumped)
+            _alignToHostGrid (ppqPosition, quartersPerSample, hostBpm, hostBpmTimes100);
+
+        gridAlignPending = false;
+        hasExpectedPosition = true;
+        expectedPosition = ppqPosition + (double) numSamples * quartersPerSample;
     }
 
     // Runs the per-sample step over samples [0, numSamples) of the working
@@ -166,6 +195,10 @@ public:
         for (int i = 0; i < numSamples; ++i)
             _processSample (working, numWorkingChannels, i, hostBpm, hostBpmTimes100);
     }
+
+    // True while a re-alignment has the rest of a cycle play dry, waiting for
+    // the grid's next boundary.
+    bool isWaitingForTheGrid() const noexcept { return dryUntilCycleEnd; }
 
     //==============================================================================
     // Cubic soft clip: slope 1.5 at zero, flat at full scale. NaN becomes silence
@@ -187,6 +220,37 @@ public:
 
 private:
     //==============================================================================
+    //==============================================================================
+    // Rounding: a position within half a sample of a boundary (either side)
+    // is on it, and this block's first sample starts the new cycle. Otherwise
+    // the rest of the current cycle plays dry, and the next cycle starts at
+    // the sample nearest the next boundary (half-way rounds to the later one):
+    // round ((boundary - position) / quartersPerSample) samples from here,
+    // always at least one.
+    void _alignToHostGrid (double ppqPosition, double quartersPerSample, float hostBpm, int hostBpmTimes100)
+    {
+        const double cycleQuarters = (double) noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)];
+        const double sinceBoundary = ppqPosition - std::floor (ppqPosition / cycleQuarters) * cycleQuarters;
+        const double untilBoundary = cycleQuarters - sinceBoundary;
+        const double halfSample = 0.5 * quartersPerSample;
+
+        _followTempo (hostBpm, hostBpmTimes100);
+        _landIfTheEffectIsHeard();
+        _startNewCycle();
+
+        if (sinceBoundary <= halfSample || untilBoundary <= halfSample)
+            return;
+
+        refreshLength = (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), std::floor (untilBoundary / quartersPerSample + 0.5));
+        dryUntilCycleEnd = true;
+    }
+
+    void _forgetHostGrid() noexcept
+    {
+        gridAlignPending = true;
+        hasExpectedPosition = false;
+    }
+
     void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
                          float hostBpm, int hostBpmTimes100)
     {
@@ -204,7 +268,11 @@ private:
         const int length = mainDelayBuffer.getNumSamples();
         const int capturedChannels = juce::jmin (numWorkingChannels, mainDelayBuffer.getNumChannels());
 
-        if (offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter)
+        if (dryUntilCycleEnd)
+        {
+            _passThrough (working, capturedChannels, i);
+        }
+        else if (offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter)
         {
             ++offsetCounter;
             _passThrough (working, capturedChannels, i);
@@ -462,4 +530,11 @@ private:
     bool carriedSliceWindow = true;
     int samplesSinceLanding = 0;
     bool wetIsEffect = false, tailHasBegun = false;
+
+    // The host's bar grid: whether the next playing block with a position
+    // re-aligns whatever it says, and where the next block should start if
+    // the transport runs on without a jump. A cycle that re-alignment started
+    // part-way plays dry to its end.
+    bool gridAlignPending = true, hasExpectedPosition = false, dryUntilCycleEnd = false;
+    double expectedPosition = 0.0;
 };

@@ -289,7 +289,7 @@ private:
         events.add (juce::String (numSamples) + " samples, " + juce::String (channels) + " channel(s)"
                     + (careless ? ", not prepared for" : "") + (bypassed ? ", bypassed" : ""));
 
-        const float tempo = TarnlowSpindrelAudioProcessor::readTransport (&driver.playHead()).bpm;
+        const float tempo = processor->transportMemory.peek (&driver.playHead(), driver.sampleRate()).bpm;
         const float engineTempo = processor->engine.bpm; // a cycle that starts on the first sample uses it
         long heapCalls = 0;
 
@@ -300,7 +300,7 @@ private:
             {
                 juce::MidiBuffer midi;
                 processor->processBlock (block, midi);
-                driver.playHead().timeInSamples += numSamples;
+                driver.playHead().advance (numSamples, driver.sampleRate());
             }
             else
             {

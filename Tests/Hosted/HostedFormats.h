@@ -26,11 +26,15 @@ struct Format
     // LV2 parameters are an unordered set of properties; each host picks an
     // order (JUCE's sorts them by IRI, after the control ports).
     bool carriesParameterOrder;
+
+    // LV2 hosts may send the transport's position only when it changes; a
+    // VST3 host hands over a process context with every block.
+    bool positionsOnlyOnChanges;
 };
 
 inline const Format formats[] = {
-    { "VST3", true, true, true },
-    { "LV2", false, false, false },
+    { "VST3", true, true, true, false },
+    { "LV2", false, false, false, true },
 };
 
 inline std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.name; }

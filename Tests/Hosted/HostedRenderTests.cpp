@@ -108,6 +108,52 @@ TEST_P (HostedRender, OutputIsBitIdenticalToTheProcessorDrivenDirectly)
             }
 }
 
+// A session as a producer plays it: stopped first, then rolling from the
+// start, a tempo change, and a loop jump back into the middle of a cycle.
+// Where the format lets a host send the position only when it changes, the
+// hosted plug-in gets it only then; the processor driven directly gets it
+// with every block. The gestures must land in the same places, bit for bit.
+TEST_P (HostedRender, GesturesLandOnTheHostsGridWhereverThePositionComesFrom)
+{
+    static constexpr int blockSize = 512;
+
+    const auto session = [&] (host::HostDriver& driver, bool onlyChanges)
+    {
+        auto& instance = driver.instantiate();
+        EXPECT_TRUE (driver.setChannels (2));
+        driver.prepare (sampleRate, blockSize);
+
+        for (const auto& [name, normalised] : settings)
+            if (auto* parameter = findByName (instance, name))
+                automate (*parameter, normalised);
+
+        auto& head = driver.playHead();
+        head.reportsOnlyChanges = onlyChanges;
+        head.transport = { true, 120.0, false };
+        head.ppqPosition = 0.0;
+
+        auto audio = testSignal (2);
+        host::renderInBlocks (driver, audio, blockSize, [&head] (juce::int64 blockStart)
+        {
+            const auto block = blockStart / blockSize;
+            if (block == 19)
+                head.transport.isPlaying = true;
+            if (block == 99)
+                head.transport.bpm = 90.0;
+            if (block == 157)
+                head.ppqPosition = 1.0; // a loop back into the middle of a cycle
+        });
+        return audio;
+    };
+
+    host::HostDriver direct;
+    host::HostDriver wrapped (hostedFactory());
+
+    const auto reference = session (direct, false);
+    const auto hosted = session (wrapped, GetParam().positionsOnlyOnChanges);
+    EXPECT_TRUE (identical (hosted, reference));
+}
+
 TEST_P (HostedRender, TheHostsBypassPassesTheInputThroughUntouched)
 {
     host::HostDriver wrapped (hostedFactory());

@@ -1,0 +1,310 @@
+// In time with the host: cycles lie on the host's bar grid (whole multiples of
+// the refresh division from the project start), re-aligned where playback
+// starts or the position jumps, and a block without a position carries the
+// last one the host gave forward.
+
+#include "ProcessorRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr double rate = 48000.0;
+constexpr int blockSize = 64;
+constexpr int cycle = 48000; // the default refresh, "1/2" = 2 quarter notes, at 120 BPM and 48 kHz
+
+// One stretch of a host session: what the host changes before it, then how
+// many samples it plays with the transport as it then stands.
+struct Step
+{
+    std::function<void (host::HostPlayHead&)> before;
+    int samples = 0;
+};
+
+struct Session
+{
+    host::HostDriver driver;
+    TarnlowSpindrelAudioProcessor* processor = nullptr;
+    juce::int64 now = 0;
+    std::vector<juce::int64> cycleStarts;
+
+    Session()
+    {
+        processor = dynamic_cast<TarnlowSpindrelAudioProcessor*> (&driver.instantiate());
+        driver.setChannels (2);
+        driver.prepare (rate, blockSize);
+    }
+
+    // Plays the steps and notes the first sample of every cycle that plays the
+    // gesture (not the dry remainder a re-alignment waits out).
+    juce::AudioBuffer<float> play (const std::vector<Step>& steps)
+    {
+        int total = 0;
+        for (const auto& step : steps)
+            total += step.samples;
+
+        juce::AudioBuffer<float> audio (2, total);
+        juce::Random noise (3);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < total; ++i)
+                audio.setSample (ch, i, 0.8f * (noise.nextFloat() - 0.5f));
+
+        int start = 0;
+        for (const auto& step : steps)
+        {
+            if (step.before)
+                step.before (driver.playHead());
+
+            for (int done = 0; done < step.samples; done += blockSize)
+            {
+                const int n = juce::jmin (blockSize, step.samples - done);
+                juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start + done, n);
+                const bool playing = driver.playHead().transport.isPlaying || ! driver.playHead().transport.hasPosition;
+                driver.process (block);
+
+                const auto& engine = processor->engine;
+                if (playing && ! engine.isWaitingForTheGrid() && engine.refreshCounter > 0 && engine.refreshCounter <= n)
+                    cycleStarts.push_back (now + n - engine.refreshCounter);
+                now += n;
+            }
+            start += step.samples;
+        }
+        return audio;
+    }
+};
+
+Step from (double ppq, double bpm = 120.0, bool playing = true)
+{
+    return { [=] (host::HostPlayHead& head)
+             {
+                 head.ppqPosition = ppq;
+                 head.transport.bpm = bpm;
+                 head.transport.isPlaying = playing;
+             },
+             0 };
+}
+
+Step playFor (int samples) { return { {}, samples }; }
+Step jumpTo (double ppq) { return { [=] (host::HostPlayHead& head) { head.ppqPosition = ppq; }, 0 }; }
+Step setTempo (double bpm) { return { [=] (host::HostPlayHead& head) { head.transport.bpm = bpm; }, 0 }; }
+Step setPlaying (bool playing) { return { [=] (host::HostPlayHead& head) { head.transport.isPlaying = playing; }, 0 }; }
+Step onlyChanges() { return { [] (host::HostPlayHead& head) { head.reportsOnlyChanges = true; }, 0 }; }
+Step noPositionAtAll() { return { [] (host::HostPlayHead& head) { head.transport.hasPosition = false; }, 0 }; }
+
+std::string list (const std::vector<juce::int64>& starts)
+{
+    std::string text;
+    for (auto s : starts)
+        text += std::to_string (s) + " ";
+    return text;
+}
+} // namespace
+
+// Each host sequence against the samples where the cycles start.
+TEST (HostGrid, CyclesStartOnTheHostsGrid)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<juce::int64> starts;
+    };
+
+    // 60032 = 938 blocks of 64, a little past the second cycle's start.
+    const Case cases[] = {
+        { "start at 0", { from (0.0), playFor (150000) }, { 0, cycle, 2 * cycle, 3 * cycle } },
+        { "start half a quarter note in: dry until the grid's next boundary at 2",
+          { from (0.5), playFor (150000) }, { 36000, 36000 + cycle, 36000 + 2 * cycle } },
+        { "start exactly on a later boundary", { from (6.0), playFor (100000) }, { 0, cycle, 2 * cycle } },
+        { "loop back to a boundary", { from (0.0), playFor (60032), jumpTo (0.0), playFor (60032) }, { 0, cycle, 60032, 60032 + cycle } },
+        { "loop back into the middle of a cycle",
+          { from (0.0), playFor (60032), jumpTo (1.0), playFor (80000) }, { 0, cycle, 60032 + 24000, 60032 + 24000 + cycle } },
+        { "pre-roll from -1.3 quarter notes", { from (-1.3), playFor (130000) }, { 31200, 31200 + cycle, 31200 + 2 * cycle } },
+        { "stopped part-way through a cycle, then playing on from there",
+          { from (0.0), playFor (30016), setPlaying (false), playFor (6400), setPlaying (true), playFor (100000) },
+          { 0, 36416 + 17984, 36416 + 17984 + cycle } },
+        { "positions only at transport changes, stopped first (the LV2 pattern)",
+          { onlyChanges(), from (0.0, 120.0, false), playFor (6400), setPlaying (true), playFor (100000) },
+          { 6400, 6400 + cycle, 6400 + 2 * cycle } },
+        { "positions only at changes while rolling, from half a quarter note in",
+          { onlyChanges(), from (0.5), playFor (150000) }, { 36000, 36000 + cycle, 36000 + 2 * cycle } },
+        { "positions only at changes, a tempo change mid-cycle waits for the next cycle",
+          { onlyChanges(), from (0.0), playFor (60032), setTempo (90.0), playFor (120000) }, { 0, cycle, 2 * cycle, 2 * cycle + 64000 } },
+        { "a position that never arrives plays at 120 BPM from the first sample",
+          { noPositionAtAll(), from (5.3, 90.0), playFor (100000) }, { 0, cycle, 2 * cycle } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Session session;
+        session.play (c.steps);
+        EXPECT_EQ (session.cycleStarts, c.starts) << c.what << ": cycles started at " << list (session.cycleStarts);
+    }
+}
+
+// A render that starts at the project's beginning and never jumps sounds as
+// it did before the grid existed: the same as with no musical position at all.
+TEST (HostGrid, StartingAtZeroWithoutJumpsChangesNothing)
+{
+    const auto render = [] (bool musicalPosition, double bpm)
+    {
+        Session session;
+        return session.play ({ { [=] (host::HostPlayHead& head)
+                                 {
+                                     head.transport.hasMusicalPosition = musicalPosition;
+                                     head.transport.bpm = bpm;
+                                 },
+                                 0 },
+                               playFor (30000),
+                               setTempo (bpm * 1.1),
+                               playFor (120000) });
+    };
+
+    for (const double bpm : { 120.0, 93.0, 171.3 })
+    {
+        const auto withGrid = render (true, bpm);
+        const auto without = render (false, bpm);
+        bool same = true;
+        for (int ch = 0; ch < 2; ++ch)
+            same = same && std::memcmp (withGrid.getReadPointer (ch), without.getReadPointer (ch), sizeof (float) * (size_t) without.getNumSamples()) == 0;
+        EXPECT_TRUE (same) << bpm << " BPM: the grid changed a render that starts at 0";
+    }
+}
+
+// The rounding rules, where they bite. At 32768 Hz and 120 BPM one sample is
+// exactly 2^-14 quarter notes, so every position below is exact.
+TEST (HostGrid, RoundingToTheNearestSample)
+{
+    constexpr double sampleRate = 32768.0;
+    constexpr double quarter = 2.0 / sampleRate; // quarter notes per sample at 120 BPM
+    constexpr int cycleLength = 32768;          // "1/2" at 120 BPM
+
+    struct Case
+    {
+        double samplesBeforeBoundary; // negative: past it
+        bool startsNow;
+        int dryWait;
+    };
+
+    const Case cases[] = {
+        { 0.0, true, 0 },   { 0.4, true, 0 },   { 0.5, true, 0 },   { -0.5, true, 0 }, { -0.4, true, 0 },
+        { 0.6, false, 1 },  { 1.4, false, 1 },  { 1.5, false, 2 },  { 2.5, false, 3 }, { -0.6, false, cycleLength - 1 },
+        { 100.0, false, 100 },
+    };
+
+    for (const auto& c : cases)
+    {
+        Spindrel<float> engine;
+        engine.shape = 50.0f;
+        engine.prepare (sampleRate, 1);
+
+        engine.followHostGrid (8.0 - c.samplesBeforeBoundary * quarter, 120.0f, 12000, 16);
+        EXPECT_EQ (! engine.isWaitingForTheGrid(), c.startsNow) << c.samplesBeforeBoundary << " samples before the boundary";
+        EXPECT_EQ (engine.refreshCounter, 0);
+        EXPECT_EQ (engine.refreshLength, c.startsNow ? cycleLength : c.dryWait) << c.samplesBeforeBoundary << " samples before the boundary";
+    }
+}
+
+// A jump is a position more than half a sample away from where the last block
+// left off; less is rounding in the host, and is ignored.
+TEST (HostGrid, OnlyAJumpOfMoreThanHalfASampleReAligns)
+{
+    constexpr double sampleRate = 32768.0;
+    constexpr double quarter = 2.0 / sampleRate;
+
+    for (const double offBy : { 0.0, 0.3, 0.5, -0.5, 0.6, -0.6, 7.0 })
+    {
+        Spindrel<float> engine;
+        engine.shape = 50.0f;
+        engine.prepare (sampleRate, 1);
+        juce::AudioBuffer<float> work (1, 1000);
+        work.clear();
+
+        engine.followHostGrid (0.0, 120.0f, 12000, 1000);
+        engine.processPlaying (work, 1, 1000, 120.0f, 12000);
+        engine.followHostGrid (1000 * quarter + offBy * quarter, 120.0f, 12000, 1000);
+
+        const bool reAligned = engine.refreshCounter == 0;
+        EXPECT_EQ (reAligned, std::abs (offBy) > 0.5) << "a position " << offBy << " samples off";
+    }
+}
+
+// The transport memory on its own: a block without a position plays with the
+// last one the host gave, moved on by the samples since while playing.
+TEST (HostGrid, ABlockWithoutAPositionCarriesTheLastOneForward)
+{
+    host::HostPlayHead head;
+    TransportMemory memory;
+
+    head.transport.hasPosition = false;
+    auto t = memory.read (&head, 100, rate);
+    EXPECT_TRUE (t.isPlaying) << "before any position, a block plays";
+    EXPECT_EQ (t.bpm, 120.0f);
+    EXPECT_FALSE (t.hasPosition);
+
+    head.transport = { true, 90.0, true };
+    head.ppqPosition = 4.0;
+    t = memory.read (&head, 480, rate);
+    EXPECT_TRUE (t.hasPosition);
+    EXPECT_EQ (t.ppqPosition, 4.0);
+
+    head.transport.hasPosition = false;
+    t = memory.read (&head, 480, rate);
+    EXPECT_EQ (t.bpm, 90.0f);
+    EXPECT_TRUE (t.isPlaying);
+    EXPECT_NEAR (t.ppqPosition, 4.0 + 480.0 / rate * 1.5, 1e-12) << "moved on by one block at 90 BPM";
+    t = memory.read (&head, 480, rate);
+    EXPECT_NEAR (t.ppqPosition, 4.0 + 960.0 / rate * 1.5, 1e-12);
+
+    head.transport = { true, 140.0, false };
+    head.ppqPosition = 16.0;
+    memory.read (&head, 512, rate);
+    head.transport.hasPosition = false;
+    t = memory.read (&head, 512, rate);
+    EXPECT_FALSE (t.isPlaying) << "a stopped transport stays stopped";
+    EXPECT_EQ (t.bpm, 140.0f);
+    EXPECT_EQ (t.ppqPosition, 16.0) << "and does not move";
+
+    memory.reset();
+    t = memory.read (&head, 512, rate);
+    EXPECT_TRUE (t.isPlaying) << "preparation forgets the transport";
+    EXPECT_FALSE (t.hasPosition);
+}
+
+// A position is used for the grid only with a tempo the engine plays as given
+// and a finite position; the tempo rules stay as they were.
+TEST (HostGrid, PositionsWithoutAUsableTempoOrValueKeepTheOldRules)
+{
+    struct Case
+    {
+        const char* what;
+        std::optional<double> bpm;
+        double ppq;
+        bool hasPosition;
+        float bpm32;
+    };
+
+    const Case cases[] = {
+        { "120 BPM", 120.0, 3.0, true, 120.0f },
+        { "no tempo", {}, 3.0, false, 120.0f },
+        { "5 BPM (held at 20)", 5.0, 3.0, false, 20.0f },
+        { "2000 BPM (held at 999)", 2000.0, 3.0, false, 999.0f },
+        { "NaN position", 120.0, std::nan (""), false, 120.0f },
+        { "infinite position", 120.0, HUGE_VAL, false, 120.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        host::HostPlayHead head;
+        head.transport = { true, c.bpm, true };
+        head.ppqPosition = c.ppq;
+        TransportMemory memory;
+        const auto t = memory.read (&head, 64, rate);
+        EXPECT_EQ (t.hasPosition, c.hasPosition) << c.what;
+        EXPECT_EQ (t.bpm, c.bpm32) << c.what;
+    }
+}
