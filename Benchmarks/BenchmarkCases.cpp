@@ -1,0 +1,79 @@
+#include "BenchmarkCases.h"
+
+#include "Parameters.h"
+
+juce::String BenchmarkCase::label() const
+{
+    return name + " / " + juce::String (sampleRate / 1000.0, 1) + " kHz / " + (channels == 1 ? "mono" : "stereo") + " / "
+           + juce::String (blockSize);
+}
+
+std::vector<BenchmarkCase> benchmarkCases()
+{
+    const float twoBars = 19.0f, quarter = 13.0f;
+    const std::map<juce::String, float> worst { { speedID, twoBars }, { refreshID, twoBars } };
+
+    std::vector<BenchmarkCase> cases;
+    const auto add = [&cases] (BenchmarkCase c) { cases.push_back (std::move (c)); };
+
+    BenchmarkCase base;
+    base.name = "baseline: copy, scale, soft clip";
+    base.baseline = true;
+    add (base);
+
+    // The settings, at stereo 48 kHz with 256-sample blocks.
+    BenchmarkCase c;
+    c.name = "defaults";
+    add (c);
+    c.name = "worst case: speed and refresh 2 BARS";
+    c.settings = worst;
+    add (c);
+    c.name = "speed 1/4, refresh 1/4, offset 50";
+    c.settings = { { speedID, quarter }, { refreshID, quarter }, { offsetID, 50.0f } };
+    add (c);
+    c.name = "slice -50";
+    c.settings = { { sliceID, -50.0f } };
+    add (c);
+    c.name = "slice +50";
+    c.settings = { { sliceID, 50.0f } };
+    add (c);
+    c.name = "on off";
+    c.settings = { { onID, 0.0f } };
+    add (c);
+    c.name = "transport stopped (the floor)";
+    c.settings = {};
+    c.playing = false;
+    add (c);
+
+    // One axis at a time around that point.
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        BenchmarkCase r;
+        r.name = "defaults";
+        r.sampleRate = rate;
+        add (r);
+    }
+
+    BenchmarkCase mono;
+    mono.name = "defaults";
+    mono.channels = 1;
+    add (mono);
+
+    for (const int block : { 32, 1024 })
+        for (const bool worstCase : { false, true })
+        {
+            BenchmarkCase b;
+            b.name = worstCase ? "worst case: speed and refresh 2 BARS" : "defaults";
+            b.settings = worstCase ? worst : std::map<juce::String, float> {};
+            b.blockSize = block;
+            add (b);
+        }
+
+    BenchmarkCase stopped32;
+    stopped32.name = "transport stopped (the floor)";
+    stopped32.playing = false;
+    stopped32.blockSize = 32;
+    add (stopped32);
+
+    return cases;
+}

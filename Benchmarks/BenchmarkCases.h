@@ -1,0 +1,23 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+#include <vector>
+
+// One way of running the plug-in: settings, format and transport. The table
+// has a row per axis around stereo 48 kHz with 256-sample blocks.
+struct BenchmarkCase
+{
+    juce::String name;
+    std::map<juce::String, float> settings; // parameter ID -> value in its own units
+    double sampleRate = 48000.0;
+    int channels = 2;
+    int blockSize = 256;
+    bool playing = true;
+    bool baseline = false; // copy, scale and soft-clip only: the yardstick
+
+    juce::String label() const;
+};
+
+std::vector<BenchmarkCase> benchmarkCases();

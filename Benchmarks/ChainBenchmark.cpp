@@ -1,0 +1,148 @@
+// What the whole chain costs: ten seconds of pink noise through the real
+// processor behind our host layer, with a playing transport, case by case.
+// Each case reports nanoseconds per channel-sample and the multiple of real
+// time; a baseline that only copies, scales and soft-clips the same buffer
+// runs in the same process, so the figures can be read as ratios on a busy
+// machine. --table=FILE also writes the figures as a markdown table.
+
+#include "BenchmarkCases.h"
+#include "HostDriver.h"
+#include "MarkdownTable.h"
+#include "PluginProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+
+namespace
+{
+constexpr double seconds = 10.0;
+
+// Paul Kellet's economy pink-noise filter over seeded white noise.
+juce::AudioBuffer<float> pinkNoise (int channels, int samples)
+{
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> white (-1.0f, 1.0f);
+    juce::AudioBuffer<float> audio (channels, samples);
+
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        float b0 = 0.0f, b1 = 0.0f, b2 = 0.0f;
+        for (int i = 0; i < samples; ++i)
+        {
+            const float w = white (random);
+            b0 = 0.99765f * b0 + w * 0.0990460f;
+            b1 = 0.96300f * b1 + w * 0.2965164f;
+            b2 = 0.57000f * b2 + w * 1.0526913f;
+            audio.setSample (ch, i, 0.12f * (b0 + b1 + b2 + w * 0.1848f));
+        }
+    }
+    return audio;
+}
+
+void report (benchmark::State& state, const BenchmarkCase& c, int samples)
+{
+    const double channelSamples = (double) samples * c.channels * (double) state.iterations();
+    state.counters["ns_per_channel_sample"] = benchmark::Counter (channelSamples * 1.0e-9,
+                                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["x_real_time"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
+}
+
+void runBaseline (benchmark::State& state, const BenchmarkCase& c)
+{
+    const auto input = pinkNoise (c.channels, (int) (c.sampleRate * seconds));
+    juce::AudioBuffer<float> output (c.channels, input.getNumSamples());
+    const float gain = Spindrel<float>::decibelsToGain (-1.0f);
+
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const float* in = input.getReadPointer (ch);
+            float* out = output.getWritePointer (ch);
+            std::memcpy (out, in, sizeof (float) * (size_t) input.getNumSamples());
+            for (int i = 0; i < input.getNumSamples(); ++i)
+                out[i] = Spindrel<float>::softClip (out[i] * gain);
+        }
+        benchmark::DoNotOptimize (output.getReadPointer (0));
+        benchmark::ClobberMemory();
+    }
+
+    report (state, c, input.getNumSamples());
+}
+
+void runChain (benchmark::State& state, const BenchmarkCase& c)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const auto input = pinkNoise (c.channels, (int) (c.sampleRate * seconds));
+    auto audio = input;
+
+    host::HostDriver driver;
+    auto& processor = dynamic_cast<TarnlowSpindrelAudioProcessor&> (driver.instantiate());
+    driver.setChannels (c.channels);
+
+    for (const auto& [id, plain] : c.settings)
+    {
+        auto* parameter = processor.treeState.getParameter (id);
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+    }
+
+    driver.prepare (c.sampleRate, c.blockSize);
+    driver.playHead().transport.isPlaying = c.playing;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        audio.makeCopyOf (input, true);
+        state.ResumeTiming();
+
+        host::renderInBlocks (driver, audio, c.blockSize);
+        benchmark::DoNotOptimize (audio.getReadPointer (0));
+    }
+
+    report (state, c, input.getNumSamples());
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    juce::String tableFile;
+    std::vector<char*> arguments;
+
+    for (int i = 0; i < argc; ++i)
+    {
+        const juce::String argument (argv[i]);
+        if (argument.startsWith ("--table="))
+            tableFile = argument.fromFirstOccurrenceOf ("=", false, false);
+        else
+            arguments.push_back (argv[i]);
+    }
+
+    for (const auto& c : benchmarkCases())
+        benchmark::RegisterBenchmark (c.label().toRawUTF8(), [c] (benchmark::State& state)
+                                      {
+                                          if (c.baseline)
+                                              runBaseline (state, c);
+                                          else
+                                              runChain (state, c);
+                                      })
+            ->Unit (benchmark::kMillisecond)
+            ->UseRealTime()
+            ->MinTime (1.0);
+
+    int count = (int) arguments.size();
+    benchmark::Initialize (&count, arguments.data());
+
+    if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
+        return 1;
+
+    MarkdownTable table;
+    benchmark::RunSpecifiedBenchmarks (&table);
+    benchmark::Shutdown();
+
+    if (tableFile.isNotEmpty() && ! table.write (juce::File::getCurrentWorkingDirectory().getChildFile (tableFile)))
+        return 1;
+
+    return 0;
+}
