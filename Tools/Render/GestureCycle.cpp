@@ -32,6 +32,20 @@ GestureCycle::GestureCycle (const Settings& s)
     CrossFader fader;
     fader.sampleRate = (float) s.sampleRate;
     fadeLength = (int) (fader.sampleRate * fader.fadeTime);
+
+    for (int w = 1; w < captureLength - 1 && sliceSwitch < 0; ++w)
+        if (gesture.inSliceWindow (w) != gesture.inSliceWindow (0))
+            sliceSwitch = w;
+}
+
+bool GestureCycle::isSliceFading (int time) const
+{
+    const int w = time - offsetWait;
+
+    if (! hasGesture() || w < 0 || time >= captureEnd())
+        return false;
+
+    return w < fadeLength || (sliceSwitch >= 0 && w >= sliceSwitch && w < sliceSwitch + fadeLength);
 }
 
 bool GestureCycle::inSliceWindow (int time) const

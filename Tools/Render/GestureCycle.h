@@ -40,6 +40,12 @@ struct GestureCycle
     Heard heardAt (int time) const;
     bool inSliceWindow (int time) const;
 
+    // The slice's own 10 ms fades: each of its two faders runs once per cycle,
+    // from the first sample that uses it. The first one therefore fades at the
+    // capture's start, from dry into the effect, or with a positive slice
+    // (whose window starts later) from the effect out to dry.
+    bool isSliceFading (int time) const;
+
     // Read positions in samples from the capture's start; the live input reads where it writes.
     double livePosition (double time) const { return time - offsetWait; }
     double positionA (int time) const { return gesture.readA (time - offsetWait); }
@@ -50,5 +56,7 @@ struct GestureCycle
     double speedB (int time) const;
 
 private:
+    int sliceSwitch = -1; // the write position where the slice window starts or ends, if it does
+
     double slope (int w, int first, int last, bool voiceA) const;
 };
