@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +48,59 @@ bool followLinks (std::string& path)
     }
 
     return false;
+}
+
+//==============================================================================
+// A render stopped with Ctrl-C (or asked politely to end) must not leave its
+// temporary file behind. The handler makes only calls that are safe in a
+// signal handler, then ends the process the way the signal would have.
+constexpr int maximumTemporaries = 4;
+char temporaryPaths[maximumTemporaries][PATH_MAX + 1];
+volatile std::sig_atomic_t temporaryInUse[maximumTemporaries];
+
+extern "C" void removeTemporariesAndStop (int signalNumber)
+{
+    for (int i = 0; i < maximumTemporaries; ++i)
+        if (temporaryInUse[i] != 0)
+            ::unlink (temporaryPaths[i]);
+
+    ::signal (signalNumber, SIG_DFL);
+    ::raise (signalNumber);
+}
+
+void handleStopSignals()
+{
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        struct sigaction current {};
+        // A signal someone chose to ignore (nohup) stays ignored.
+        if (::sigaction (signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_DFL)
+            ::signal (signalNumber, removeTemporariesAndStop);
+    }
+}
+
+int rememberTemporary (const std::string& path)
+{
+    static const bool handled = (handleStopSignals(), true);
+    juce::ignoreUnused (handled);
+
+    for (int i = 0; i < maximumTemporaries; ++i)
+    {
+        if (temporaryInUse[i] == 0 && path.size() <= PATH_MAX)
+        {
+            std::strcpy (temporaryPaths[i], path.c_str());
+            temporaryInUse[i] = 1;
+            return i;
+        }
+    }
+
+    return -1;
+}
+
+void forgetTemporary (int slot)
+{
+    if (slot >= 0)
+        temporaryInUse[slot] = 0;
 }
 
 mode_t modeForNewFiles()
@@ -172,7 +226,10 @@ std::unique_ptr<juce::OutputStream> OutputFile::open (juce::String& error)
             auto pattern = folderOf (target) + "/." + nameOf (target) + ".spindrel-XXXXXX";
             fd = ::mkstemp (pattern.data());
             if (fd >= 0)
+            {
                 temporary = pattern;
+                temporarySlot = rememberTemporary (temporary);
+            }
             break;
         }
 
@@ -195,11 +252,16 @@ bool OutputFile::commit (juce::String& error)
 
     if (problem == 0 && kind == Kind::regular)
     {
-        // The owner first: changing it may clear the set-id bits the mode then restores.
+        // The owner first: changing it may clear the set-id bits the mode then
+        // restores. Neither is worth failing for where the system will not
+        // have them set (another user's file, a file system without modes);
+        // losing data is, so the sync must succeed.
         if (replacesExisting)
             (void) ::fchown (fd, existingOwner, existingGroup);
 
-        if (::fchmod (fd, replacesExisting ? existingMode : modeForNewFiles()) != 0 || ::fsync (fd) != 0)
+        (void) ::fchmod (fd, replacesExisting ? existingMode : modeForNewFiles());
+
+        if (::fsync (fd) != 0)
             problem = errno;
     }
 
@@ -221,6 +283,8 @@ bool OutputFile::commit (juce::String& error)
         return false;
     }
 
+    forgetTemporary (temporarySlot);
+    temporarySlot = -1;
     temporary.clear();
     fd = -1;
     return true;
@@ -233,6 +297,8 @@ void OutputFile::abandon()
     if (! temporary.empty())
     {
         ::unlink (temporary.c_str());
+        forgetTemporary (temporarySlot);
+        temporarySlot = -1;
         temporary.clear();
     }
 }

@@ -65,6 +65,7 @@ private:
     uid_t existingOwner = 0;
     gid_t existingGroup = 0;
     int fd = -1;
+    int temporarySlot = -1; // where a stop signal finds the temporary file to remove
     int failure = 0;
 
     JUCE_DECLARE_NON_COPYABLE (OutputFile)
