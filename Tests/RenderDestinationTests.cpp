@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -232,4 +233,48 @@ TEST_F (RenderDestination, RefusesWhatCannotBeWrittenInPlace)
     EXPECT_TRUE (S_ISSOCK (statusOf (file ("socket.wav"), false).st_mode));
     EXPECT_TRUE (S_ISFIFO (statusOf (file ("pipe.aiff"), false).st_mode));
     ::close (socketFd);
+}
+
+// Property: a render stopped part-way by SIGINT (Ctrl-C), SIGTERM or SIGHUP
+// ends as that signal ends a process, leaves no temporary file behind and
+// the file it would have replaced untouched. (The render is slowed with
+// one-sample blocks so that it is caught while writing.)
+TEST_F (RenderDestination, StoppedRenderLeavesNoTemporaryFile)
+{
+    writeFloatWav (file ("long.wav"), makeTestSignal (2, 60 * 48000, 48000.0), 48000.0);
+    const auto before = filesInFolder();
+
+    for (const int signalNumber : { SIGINT, SIGTERM, SIGHUP })
+    {
+        SCOPED_TRACE ("signal " + juce::String (signalNumber));
+        ASSERT_TRUE (file ("take.wav").replaceWithText ("the take before"));
+
+        const ToolCommand command (folder, { "long.wav", "-o", "take.wav", "--block", "1", "-q" });
+        const pid_t pid = ::fork();
+        ASSERT_GE (pid, 0);
+        if (pid == 0)
+            command.execInChild();
+
+        // Wait until the temporary file is there, so the render is under way.
+        bool writing = false;
+        for (int tries = 0; tries < 1000 && ! writing; ++tries)
+        {
+            for (const auto& entry : juce::RangedDirectoryIterator (folder, false, ".take.wav.*", juce::File::findFiles, juce::File::FollowSymlinks::no))
+                writing = writing || entry.getFile().getSize() > 0;
+            if (! writing)
+                juce::Thread::sleep (10);
+        }
+
+        ::kill (pid, signalNumber);
+        int status = 0;
+        ASSERT_EQ (::waitpid (pid, &status, 0), pid);
+        EXPECT_TRUE (writing) << "never saw the render writing";
+        EXPECT_TRUE (WIFSIGNALED (status) && WTERMSIG (status) == signalNumber) << "status " << status;
+
+        auto expected = before;
+        expected.add ("take.wav");
+        expected.sort (false);
+        EXPECT_EQ (filesInFolder(), expected) << "something was left behind";
+        EXPECT_EQ (file ("take.wav").loadFileAsString(), "the take before");
+    }
 }

@@ -7,37 +7,12 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <pty.h>
-#include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace
 {
-struct ChildProcess
-{
-    std::vector<std::string> arguments;
-    std::vector<char*> argv;
-
-    explicit ChildProcess (const juce::StringArray& toolArguments)
-    {
-        arguments.push_back (renderToolPath().toStdString());
-        for (const auto& a : toolArguments)
-            arguments.push_back (a.toStdString());
-        for (auto& a : arguments)
-            argv.push_back (a.data());
-        argv.push_back (nullptr);
-    }
-
-    // In the child, after fork: only calls that are safe there.
-    [[noreturn]] void exec (const std::string& folder) const
-    {
-        if (::chdir (folder.c_str()) == 0)
-            ::execv (argv[0], argv.data());
-        ::_exit (127);
-    }
-};
-
 struct MeasuredRun
 {
     int exitCode = -1;
@@ -47,8 +22,7 @@ struct MeasuredRun
 // Runs the tool and reads its peak resident memory from the kernel's account of that one child.
 MeasuredRun runMeasured (const juce::File& folder, const juce::File& log, const juce::StringArray& arguments)
 {
-    const ChildProcess child (arguments);
-    const auto folderPath = folder.getFullPathName().toStdString();
+    const ToolCommand command (folder, arguments);
     const auto logPath = log.getFullPathName().toStdString();
 
     const pid_t pid = ::fork();
@@ -60,7 +34,7 @@ MeasuredRun runMeasured (const juce::File& folder, const juce::File& log, const 
             ::dup2 (fd, STDOUT_FILENO);
             ::dup2 (fd, STDERR_FILENO);
         }
-        child.exec (folderPath);
+        command.execInChild();
     }
 
     MeasuredRun run;
@@ -127,14 +101,13 @@ TEST_F (RenderStreaming, ProgressShowsFromTheFirstBlock)
 {
     writeFloatWav (file ("in.wav"), makeTestSignal (2, 10 * 48000, 48000.0), 48000.0);
 
-    const ChildProcess child ({ "in.wav", "-o", "out.wav" });
-    const auto folderPath = folder.getFullPathName().toStdString();
+    const ToolCommand command (folder, { "in.wav", "-o", "out.wav" });
 
     int terminal = -1;
     const pid_t pid = ::forkpty (&terminal, nullptr, nullptr, nullptr);
     ASSERT_GE (pid, 0);
     if (pid == 0)
-        child.exec (folderPath);
+        command.execInChild();
 
     std::string shown;
     char chunk[4096];

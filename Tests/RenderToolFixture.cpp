@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -21,6 +22,24 @@ juce::File makeScratchFolder (const juce::String& prefix)
 } // namespace
 
 juce::String renderToolPath() { return SPINDREL_RENDER_PATH; }
+
+ToolCommand::ToolCommand (const juce::File& workingFolder, const juce::StringArray& toolArguments)
+    : folder (workingFolder.getFullPathName().toStdString())
+{
+    arguments.push_back (SPINDREL_RENDER_PATH);
+    for (const auto& a : toolArguments)
+        arguments.push_back (a.toStdString());
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+}
+
+void ToolCommand::execInChild() const
+{
+    if (::chdir (folder.c_str()) == 0)
+        ::execv (argv[0], argv.data());
+    ::_exit (127);
+}
 
 void RenderToolFixture::SetUp()
 {

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -22,6 +23,21 @@ struct ToolRun
 
 // The built spindrel-render binary.
 juce::String renderToolPath();
+
+// The tool's command line, prepared before a fork so that the child has
+// nothing left to do but change folder and exec.
+class ToolCommand
+{
+public:
+    ToolCommand (const juce::File& workingFolder, const juce::StringArray& arguments);
+
+    [[noreturn]] void execInChild() const;
+
+private:
+    std::string folder;
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+};
 
 class RenderToolFixture : public ::testing::Test
 {
