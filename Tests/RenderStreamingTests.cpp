@@ -67,14 +67,13 @@ void writeLongInput (const juce::File& target, int seconds, double rate)
 
 class RenderStreaming : public RenderToolFixture {};
 
-// Property: rendering 30 minutes takes no more memory than rendering one
-// minute, give or take 4 MB (reading the 30 minutes whole would take 230 MB
-// more as floats), and stays under 48 MB in all: the bound the README
-// states for 48 kHz stereo holds with room to spare at 16 kHz. Both renders
-// finish and write the whole length.
+// Property: rendering 30 minutes of 48 kHz stereo takes no more memory than
+// rendering one minute, give or take 4 MB (reading the 30 minutes whole would
+// take 690 MB more as floats), and stays under the 24 MB the README states.
+// Both renders write the whole length.
 TEST_F (RenderStreaming, MemoryDoesNotGrowWithTheInput)
 {
-    const double rate = 16000.0;
+    const double rate = 48000.0;
     writeLongInput (file ("minute.wav"), 60, rate);
     writeLongInput (file ("half-hour.wav"), 30 * 60, rate);
 
@@ -88,7 +87,7 @@ TEST_F (RenderStreaming, MemoryDoesNotGrowWithTheInput)
               << halfHour.peakKilobytes / 1024 << " MB" << std::endl;
 
     EXPECT_LT (halfHour.peakKilobytes - minute.peakKilobytes, 4 * 1024) << "memory grows with the length";
-    EXPECT_LT (halfHour.peakKilobytes, 48 * 1024);
+    EXPECT_LT (halfHour.peakKilobytes, 24 * 1024);
 
     EXPECT_EQ (file ("half-hour-out.wav").getSize(), file ("half-hour.wav").getSize())
         << "the output is not as long as the input";
