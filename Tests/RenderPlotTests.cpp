@@ -14,9 +14,10 @@ class RenderPlot : public RenderToolFixture {};
 // the 10 ms after each switch from effect back to dry (where the engine may
 // land the gesture softly); where it says a voice is heard, the
 // two differ in at least 99 % of the samples (a fade's first sample is still
-// the dry one). Checked over the second cycle of a render (the first one
-// starts with the processor's fade-in), for settings that move every phase,
-// including a capture longer than its cycle, at two rates and tempos.
+// the dry one). Checked over the first cycle of a render from the project
+// start, past the processor's own 10 ms fade-in at its first samples, for
+// settings that move every phase, including a capture longer than its cycle,
+// at two rates and tempos.
 TEST_F (RenderPlot, PhasesAreWhereTheEnginePlaysThem)
 {
     using Heard = GestureCycle::Heard;
@@ -55,7 +56,7 @@ TEST_F (RenderPlot, PhasesAreWhereTheEnginePlaysThem)
         const GestureCycle cycle (settings);
         ASSERT_TRUE (cycle.hasGesture());
         const int length = cycle.cycleLength;
-        const auto input = makeTestSignal (1, 2 * length + 100, c.rate);
+        const auto input = makeTestSignal (1, length + 100, c.rate);
 
         InProcessRender wet, dry;
         wet.plainValues = c.plain;
@@ -68,11 +69,11 @@ TEST_F (RenderPlot, PhasesAreWhereTheEnginePlaysThem)
         int effectSamples = 0, effectDiffering = 0, sinceEffect = cycle.fadeLength;
         for (int t = 0; t < length; ++t)
         {
-            const bool differs = wetOut.getSample (0, length + t) != dryOut.getSample (0, length + t);
+            const bool differs = wetOut.getSample (0, t) != dryOut.getSample (0, t);
 
             if (cycle.heardAt (t) == Heard::dry)
             {
-                if (sinceEffect++ >= cycle.fadeLength && ! cycle.isSliceFading (t))
+                if (sinceEffect++ >= cycle.fadeLength && ! cycle.isSliceFading (t) && t >= cycle.fadeLength)
                 {
                     ASSERT_FALSE (differs) << "the picture shows dry at " << t << " but the effect plays";
                 }
