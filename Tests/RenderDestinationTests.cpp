@@ -233,6 +233,8 @@ TEST_F (RenderDestination, RefusesWhatCannotBeWrittenInPlace)
     EXPECT_TRUE (S_ISSOCK (statusOf (file ("socket.wav"), false).st_mode));
     EXPECT_TRUE (S_ISFIFO (statusOf (file ("pipe.aiff"), false).st_mode));
     ::close (socketFd);
+    ::unlink (socketPath.c_str()); // JUCE's recursive delete passes sockets by
+
 }
 
 // Property: a render stopped part-way by SIGINT (Ctrl-C), SIGTERM or SIGHUP
