@@ -96,6 +96,23 @@ TEST_F (RenderCommandLine, RefusalsExplainThemselvesAndLeaveNoFile)
         { { "in.wav", "--state", "absent.bin" }, "absent.bin" },
         { { "in.wav", "--state", "garbage.bin" }, "not a Spindrel settings file" },
         { { "in.wav", "--save-state", "no/s.bin" }, "does not exist" },
+        { { "in.wav", "-o", "out.mp3" }, ".wav, .aif, .aiff or .flac" },
+        { { "in.wav", "-o", "takes.v2/out.ogg" }, "cannot write .ogg" },
+        { { "in.wav", "-o", "out.flac", "--bits", "32f" }, "FLAC files hold 16 or 24 bits" },
+        { { "in.wav", "-o", "out.aif", "--bits", "32f" }, "AIFF files hold 16 or 24 bits" },
+        { { "in.wav", "--bpm", "100", "--tempo", "0:90,2:80" }, "--bpm 100 is never heard" },
+        { { "in.wav", "--start", "0:1" }, "bars count from 1" },
+        { { "in.wav", "--start", "2:5" }, "the beat runs from 1" },
+        { { "in.wav", "--start", "soon" }, "not a position" },
+        { { "in.wav", "--at", "1" }, "needs ID=VALUE" },
+        { { "in.wav", "--at", "-1", "mix=0" }, "not a time" },
+        { { "in.wav", "--at", "1", "mix" }, "ID=VALUE" },
+        { { "in.wav", "--at", "1", "wobble=2" }, "wobble" },
+        { { "in.wav", "--at", "1", "mix=loud" }, "not a number" },
+        { { "in.wav", "--plot", "cycle.png", "-o", "x.wav", "--at", "1", "on=0" }, "takes no -o, --at" },
+        { { "--plot", "cycle.png", "--tempo", "1:90" }, "--tempo" },
+        { { "--plot", "cycle.jpg" }, "does not end in .png" },
+        { { "--plot", "no/such/cycle.png" }, "does not exist" },
     };
 
     const auto before = filesInFolder();

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -20,6 +21,26 @@ juce::File makeScratchFolder (const juce::String& prefix)
 }
 } // namespace
 
+juce::String renderToolPath() { return SPINDREL_RENDER_PATH; }
+
+ToolCommand::ToolCommand (const juce::File& workingFolder, const juce::StringArray& toolArguments)
+    : folder (workingFolder.getFullPathName().toStdString())
+{
+    arguments.push_back (SPINDREL_RENDER_PATH);
+    for (const auto& a : toolArguments)
+        arguments.push_back (a.toStdString());
+    for (auto& a : arguments)
+        argv.push_back (a.data());
+    argv.push_back (nullptr);
+}
+
+void ToolCommand::execInChild() const
+{
+    if (::chdir (folder.c_str()) == 0)
+        ::execv (argv[0], argv.data());
+    ::_exit (127);
+}
+
 void RenderToolFixture::SetUp()
 {
     folder = makeScratchFolder ("spindrel-render-test");
@@ -33,15 +54,21 @@ void RenderToolFixture::TearDown()
     captureFolder.deleteRecursively();
 }
 
-ToolRun RenderToolFixture::runTool (const juce::StringArray& arguments) const
+ToolRun RenderToolFixture::runTool (const juce::StringArray& arguments, const juce::File& pipedInto) const
 {
-    const auto out = captureFolder.getChildFile ("stdout.txt");
+    const auto out = standardOutputFile();
     const auto err = captureFolder.getChildFile ("stderr.txt");
+    out.deleteFile();
 
     juce::String command = "cd " + shellQuoted (folder.getFullPathName()) + " && " + shellQuoted (SPINDREL_RENDER_PATH);
     for (const auto& argument : arguments)
         command << " " << shellQuoted (argument);
-    command << " >" << shellQuoted (out.getFullPathName()) << " 2>" << shellQuoted (err.getFullPathName()) << " </dev/null";
+    command << " 2>" << shellQuoted (err.getFullPathName()) << " </dev/null";
+
+    if (pipedInto != juce::File())
+        command << " | cat >" << shellQuoted (pipedInto.getFullPathName());
+    else
+        command << " >" << shellQuoted (out.getFullPathName());
 
     const int status = std::system (command.toRawUTF8());
 
@@ -96,6 +123,38 @@ void writeFloatWav (const juce::File& target, const juce::AudioBuffer<float>& au
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
+void writeAudioFile (juce::AudioFormat& format, const juce::File& target, const juce::AudioBuffer<float>& audio,
+                     double sampleRate, int bits)
+{
+    target.deleteFile();
+    auto stream = target.createOutputStream();
+    ASSERT_NE (stream, nullptr) << "cannot create " << target.getFullPathName();
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bits, {}, 0));
+    ASSERT_NE (writer, nullptr) << format.getFormatName() << " " << bits;
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+bool readAudio (const juce::File& source, ReadAudio& result, juce::String& formatName)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
+
+    if (reader == nullptr)
+        return false;
+
+    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = (int) reader->bitsPerSample;
+    result.usesFloatingPointData = reader->usesFloatingPointData;
+    formatName = reader->getFormatName();
+    return true;
+}
+
 bool readWav (const juce::File& source, ReadAudio& result)
 {
     juce::WavAudioFormat wav;
@@ -130,9 +189,19 @@ juce::AudioBuffer<float> InProcessRender::render (juce::AudioBuffer<float> audio
     }
 
     driver.prepare (sampleRate, blockSize);
+    size_t nextChange = 0;
 
     host::renderInBlocks (driver, audio, blockSize, [&] (juce::int64 start)
     {
+        for (; nextChange < automation.size() && (double) start >= automation[nextChange].seconds * sampleRate; ++nextChange)
+        {
+            const auto& change = automation[nextChange];
+            auto* parameter = driver.findParameter (change.id);
+            EXPECT_NE (parameter, nullptr) << change.id;
+            if (parameter != nullptr)
+                driver.setParameter (change.id, parameter->convertTo0to1 (change.plain));
+        }
+
         driver.playHead().transport = { true, bpmForBlock (start), true };
     });
 

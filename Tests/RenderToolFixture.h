@@ -6,9 +6,12 @@
 
 #include "HostDriver.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -18,6 +21,24 @@ struct ToolRun
     juce::String standardOutput, standardError;
 };
 
+// The built spindrel-render binary.
+juce::String renderToolPath();
+
+// The tool's command line, prepared before a fork so that the child has
+// nothing left to do but change folder and exec.
+class ToolCommand
+{
+public:
+    ToolCommand (const juce::File& workingFolder, const juce::StringArray& arguments);
+
+    [[noreturn]] void execInChild() const;
+
+private:
+    std::string folder;
+    std::vector<std::string> arguments;
+    std::vector<char*> argv;
+};
+
 class RenderToolFixture : public ::testing::Test
 {
 protected:
@@ -25,8 +46,12 @@ protected:
     void TearDown() override;
 
     // Runs the tool with the scratch folder as working folder; its standard
-    // output and error are captured outside that folder.
-    ToolRun runTool (const juce::StringArray& arguments) const;
+    // output and error are captured outside that folder. With pipedInto given,
+    // standard output goes through a pipe into that file instead.
+    ToolRun runTool (const juce::StringArray& arguments, const juce::File& pipedInto = {}) const;
+
+    // Where the last run's standard output was captured, bytes as written.
+    juce::File standardOutputFile() const { return captureFolder.getChildFile ("stdout.txt"); }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
     juce::StringArray filesInFolder() const;
@@ -41,6 +66,9 @@ juce::AudioBuffer<float> makeTestSignal (int numChannels, int numSamples, double
 
 void writeFloatWav (const juce::File&, const juce::AudioBuffer<float>&, double sampleRate);
 
+// Writes the audio in the given format (a JUCE AudioFormat) and bit depth.
+void writeAudioFile (juce::AudioFormat&, const juce::File&, const juce::AudioBuffer<float>&, double sampleRate, int bits);
+
 struct ReadAudio
 {
     juce::AudioBuffer<float> audio;
@@ -50,13 +78,26 @@ struct ReadAudio
 };
 bool readWav (const juce::File&, ReadAudio&);
 
+// Reads WAV, AIFF or FLAC, whichever the file holds; formatName is JUCE's name for it.
+bool readAudio (const juce::File&, ReadAudio&, juce::String& formatName);
+
 // What our host layer produces, called in a host's order: state, then values
 // (as plain values in the parameter's units), then preparation, then blocks
 // with a playing play head reporting bpmForBlock (first sample of the block).
+// Automation, in the order given, reaches the processor before the first
+// block that starts at or after its time.
 struct InProcessRender
 {
+    struct Change
+    {
+        double seconds;
+        juce::String id;
+        float plain;
+    };
+
     const juce::MemoryBlock* state = nullptr;
     std::vector<std::pair<juce::String, float>> plainValues;
+    std::vector<Change> automation;
     int blockSize = 512;
     std::function<double (juce::int64)> bpmForBlock = [] (juce::int64) { return 120.0; };
 

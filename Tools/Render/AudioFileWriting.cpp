@@ -1,89 +1,107 @@
 #include "AudioFileWriting.h"
 
+#include "StreamWavWriter.h"
+
 namespace AudioFileWriting
 {
-namespace
+juce::String describe (Format f)
 {
-bool moveIntoPlace (juce::TemporaryFile& temporary, const juce::File& target, juce::String& error)
-{
-    if (temporary.overwriteTargetFileWithTemporary())
-        return true;
-
-    error = "cannot write " + target.getFullPathName();
-    return false;
+    switch (f)
+    {
+        case Format::wav: return "WAV";
+        case Format::aiff: return "AIFF";
+        case Format::flac: return "FLAC";
+    }
+    return {};
 }
-} // namespace
 
-bool checkWritable (const juce::File& target, juce::String& error)
+juce::String describe (SampleFormat f)
 {
-    const auto folder = target.getParentDirectory();
+    switch (f)
+    {
+        case SampleFormat::int16: return "16-bit";
+        case SampleFormat::int24: return "24-bit";
+        case SampleFormat::float32: return "32-bit float";
+    }
+    return {};
+}
 
-    if (target.isDirectory())
-        error = target.getFullPathName() + " is a folder";
-    else if (folder.existsAsFile())
-        error = "cannot write " + target.getFullPathName() + ": " + folder.getFullPathName() + " is not a folder";
-    else if (! folder.isDirectory())
-        error = "cannot write " + target.getFullPathName() + ": folder " + folder.getFullPathName() + " does not exist";
-    else if (! folder.hasWriteAccess() || (target.exists() && ! target.hasWriteAccess()))
-        error = "cannot write " + target.getFullPathName() + ": permission denied";
+int bitsPerSample (SampleFormat f) { return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32; }
+
+bool formatForName (const juce::String& fileName, Format& format, juce::String& error)
+{
+    // Only the last part of the name: a dot in a folder name is not an extension.
+    const auto name = fileName.fromLastOccurrenceOf ("/", false, false);
+    const auto extension = name.containsChar ('.') ? name.fromLastOccurrenceOf (".", false, false).toLowerCase()
+                                                   : juce::String();
+
+    if (extension.isEmpty() || extension == "wav")
+        format = Format::wav;
+    else if (extension == "aif" || extension == "aiff")
+        format = Format::aiff;
+    else if (extension == "flac")
+        format = Format::flac;
     else
-        return true;
-
-    return false;
-}
-
-bool writeWav (const juce::File& target, const juce::AudioBuffer<float>& audio, double sampleRate, int bitsPerSample,
-               juce::String& error)
-{
-    if (! checkWritable (target, error))
-        return false;
-
-    juce::TemporaryFile temporary (target);
-
     {
-        auto stream = temporary.getFile().createOutputStream();
-
-        if (stream == nullptr)
-        {
-            error = "cannot create " + temporary.getFile().getFullPathName();
-            return false;
-        }
-
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (
-            wav.createWriterFor (stream.get(), sampleRate, (unsigned int) audio.getNumChannels(), bitsPerSample, {}, 0));
-
-        if (writer == nullptr)
-        {
-            error = "cannot write " + juce::String (bitsPerSample) + "-bit WAV at " + juce::String (sampleRate) + " Hz";
-            return false;
-        }
-
-        stream.release(); // the writer owns it now
-
-        if (! writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()) || ! writer->flush())
-        {
-            error = "cannot write " + target.getFullPathName() + " (disk full?)";
-            return false;
-        }
-    } // the writer finishes the header and closes the file here
-
-    return moveIntoPlace (temporary, target, error);
-}
-
-bool writeBytes (const juce::File& target, const juce::MemoryBlock& bytes, juce::String& error)
-{
-    if (! checkWritable (target, error))
-        return false;
-
-    juce::TemporaryFile temporary (target);
-
-    if (! temporary.getFile().replaceWithData (bytes.getData(), bytes.getSize()))
-    {
-        error = "cannot write " + target.getFullPathName();
+        error = "cannot write ." + name.fromLastOccurrenceOf (".", false, false)
+                + " files: the output's name must end in .wav, .aif, .aiff or .flac";
         return false;
     }
 
-    return moveIntoPlace (temporary, target, error);
+    return true;
+}
+
+bool checkSampleFormat (Format format, SampleFormat sampleFormat, juce::String& error)
+{
+    if (format == Format::wav || sampleFormat != SampleFormat::float32)
+        return true;
+
+    error = "--bits 32f: " + describe (format) + " files hold 16 or 24 bits (32-bit float needs .wav)";
+    return false;
+}
+
+bool checkWritesInPlace (Format format, juce::String& error)
+{
+    if (format == Format::wav)
+        return true;
+
+    error = describe (format) + " cannot be written to a pipe, a device or standard output"
+            " (its header is fixed once the length is known); write WAV there";
+    return false;
+}
+
+std::unique_ptr<juce::AudioFormatWriter> createWriter (Format format, SampleFormat sampleFormat,
+                                                       std::unique_ptr<juce::OutputStream> stream, bool writesInPlace,
+                                                       double sampleRate, int numChannels, juce::int64 numFrames,
+                                                       juce::String& error)
+{
+    const int bits = bitsPerSample (sampleFormat);
+
+    if (! checkSampleFormat (format, sampleFormat, error) || (writesInPlace && ! checkWritesInPlace (format, error)))
+        return {};
+
+    if (writesInPlace)
+        return std::make_unique<StreamWavWriter> (stream.release(), sampleRate, numChannels, bits, numFrames);
+
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    switch (format)
+    {
+        case Format::wav: audioFormat = std::make_unique<juce::WavAudioFormat>(); break;
+        case Format::aiff: audioFormat = std::make_unique<juce::AiffAudioFormat>(); break;
+        case Format::flac: audioFormat = std::make_unique<juce::FlacAudioFormat>(); break;
+    }
+
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        audioFormat->createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, bits, {}, 0));
+
+    if (writer == nullptr)
+    {
+        error = "cannot write " + describe (sampleFormat) + " " + describe (format) + " at "
+                + juce::String (sampleRate) + " Hz";
+        return {};
+    }
+
+    stream.release(); // the writer owns it now
+    return writer;
 }
 } // namespace AudioFileWriting

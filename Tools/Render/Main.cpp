@@ -2,14 +2,20 @@
 // Spindrel as a host would and writes the result.
 
 #include "AudioFileWriting.h"
+#include "BlockGrid.h"
 #include "DemoLoop.h"
+#include "GesturePlot.h"
+#include "MusicalPosition.h"
+#include "OutputFile.h"
 #include "ParameterText.h"
 #include "ProgressBar.h"
+#include "RenderInput.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
 #include <juce_events/juce_events.h>
 
+#include <csignal>
 #include <iostream>
 
 namespace
@@ -47,34 +53,54 @@ bool loadState (const juce::File& file, juce::MemoryBlock& state, juce::String& 
     return true;
 }
 
+// A typed value for a parameter, read through the parameter's own texts.
+bool resolveValue (const RenderOptions& options, host::HostDriver& driver, const juce::String& option,
+                   const RenderOptions::Setting& setting, float& normalised, juce::String& error)
+{
+    auto* parameter = driver.findParameter (setting.id);
+
+    if (parameter == nullptr)
+    {
+        juce::StringArray ids;
+        for (auto* p : driver.processor()->getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+                ids.add (ranged->getParameterID());
+
+        error = option + ": no parameter \"" + setting.id + "\" (the IDs are " + ids.joinIntoString (", ") + ")";
+        return false;
+    }
+
+    ParameterText::Parsed parsed;
+    if (! ParameterText::parse (*parameter, setting.valueText, parsed, error))
+    {
+        error = option + " " + error;
+        return false;
+    }
+
+    if (parsed.note.isNotEmpty())
+        warn (options, option + " " + setting.id + ": " + parsed.note);
+
+    normalised = parsed.normalised;
+    return true;
+}
+
 bool resolveSettings (const RenderOptions& options, host::HostDriver& driver, RenderJob& job, juce::String& error)
 {
     for (const auto& setting : options.settings)
     {
-        auto* parameter = driver.findParameter (setting.id);
-
-        if (parameter == nullptr)
-        {
-            juce::StringArray ids;
-            for (auto* p : driver.processor()->getParameters())
-                if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-                    ids.add (ranged->getParameterID());
-
-            error = "--set: no parameter \"" + setting.id + "\" (the IDs are " + ids.joinIntoString (", ") + ")";
+        RenderJob::Value value { setting.id };
+        if (! resolveValue (options, driver, "--set", setting, value.normalised, error))
             return false;
-        }
+        job.values.push_back (value);
+    }
 
-        ParameterText::Parsed parsed;
-        if (! ParameterText::parse (*parameter, setting.valueText, parsed, error))
-        {
-            error = "--set " + error;
+    for (const auto& change : options.changes)
+    {
+        RenderJob::Change resolved { change.seconds, change.setting.id };
+        if (! resolveValue (options, driver, "--at " + TempoMap::formatNumber (change.seconds), change.setting,
+                            resolved.normalised, error))
             return false;
-        }
-
-        if (parsed.note.isNotEmpty())
-            warn (options, "--set " + setting.id + ": " + parsed.note);
-
-        job.values.push_back ({ setting.id, parsed.normalised });
+        job.automation.push_back (resolved);
     }
 
     return true;
@@ -83,6 +109,65 @@ bool resolveSettings (const RenderOptions& options, host::HostDriver& driver, Re
 juce::String channelText (int numChannels)
 {
     return numChannels == 1 ? "mono" : numChannels == 2 ? "stereo" : juce::String (numChannels) + " channels";
+}
+
+// Tempo steps and automation that no block reaches are said so, not dropped in silence.
+void warnAboutUnreachedTimes (const RenderOptions& options, const RenderJob& job, const RenderInput& input)
+{
+    const auto length = input.lengthInSamples();
+    const auto rate = input.sampleRate();
+    const auto after = " (the input lasts " + juce::String ((double) length / rate, 2) + " s, its last block starts at "
+                       + juce::String ((double) BlockGrid::lastBlockStart (length, job.blockSize) / rate, 2) + " s)";
+
+    for (const auto& step : job.tempo.getSteps())
+        if (! BlockGrid::isHeard (step.seconds, rate, job.blockSize, length))
+            warn (options, "--tempo: the step to " + TempoMap::formatNumber (step.bpm) + " BPM at "
+                               + TempoMap::formatNumber (step.seconds) + " s is never heard" + after);
+
+    for (const auto& change : options.changes)
+        if (! BlockGrid::isHeard (change.seconds, rate, job.blockSize, length))
+            warn (options, "--at " + TempoMap::formatNumber (change.seconds) + " " + change.setting.id + "="
+                               + change.setting.valueText + " is never applied" + after);
+}
+
+float plainValue (host::HostDriver& driver, const juce::String& id)
+{
+    auto* parameter = driver.findParameter (id);
+    return parameter->convertFrom0to1 (parameter->getValue());
+}
+
+int drawPlot (const RenderOptions& options, host::HostDriver& driver, const RenderJob& job)
+{
+    juce::String error, warning;
+    GesturePlot::Settings settings;
+
+    if (! options.rendersDemo())
+    {
+        const auto input = FileInput::open (options.input, error, warning);
+        if (input == nullptr)
+            return fail (error);
+        settings.sampleRate = input->sampleRate();
+    }
+
+    if (! job.prepare (driver, 2, settings.sampleRate, error))
+        return fail (error);
+
+    settings.bpm = options.tempo.getStartBpm();
+    settings.speedIndex = (int) plainValue (driver, "speed");
+    settings.refreshIndex = (int) plainValue (driver, "refresh");
+    settings.depth = plainValue (driver, "depth");
+    settings.shape = plainValue (driver, "shape");
+    settings.offset = plainValue (driver, "offset");
+    settings.slice = plainValue (driver, "slice");
+    settings.isOn = plainValue (driver, "on") >= 0.5f;
+
+    if (! OutputFile::writeWhole (options.plot.getFullPathName(), GesturePlot::drawAsPng (settings), error))
+        return fail (error);
+
+    if (! options.quiet)
+        std::cout << "one cycle at " << options.tempo.describe() << " and " << juce::String (settings.sampleRate, 0)
+                  << " Hz -> " << options.plot.getFullPathName() << std::endl;
+    return 0;
 }
 
 int run (const juce::StringArray& arguments)
@@ -111,6 +196,7 @@ int run (const juce::StringArray& arguments)
     RenderJob job;
     job.tempo = options.tempo;
     job.blockSize = options.blockSize;
+    job.startPosition = options.startPosition;
 
     juce::MemoryBlock state;
     if (options.stateToLoad != juce::File())
@@ -123,55 +209,104 @@ int run (const juce::StringArray& arguments)
     if (! resolveSettings (options, driver, job, error))
         return fail (error);
 
+    if (options.drawsPlot())
+        return drawPlot (options, driver, job);
+
     // Refuse unwritable targets before spending time on the render.
-    const auto output = options.outputFile();
-    if (! AudioFileWriting::checkWritable (output, error))
+    OutputFile audioFile, stateFile;
+    if (! audioFile.resolve (options.outputName(), error))
         return fail (error);
-    if (options.stateToSave != juce::File() && ! AudioFileWriting::checkWritable (options.stateToSave, error))
+    if (audioFile.writesInPlace() && ! AudioFileWriting::checkWritesInPlace (options.outputFormat, error))
+        return fail (error);
+    if (options.stateToSave != juce::File() && ! stateFile.resolve (options.stateToSave.getFullPathName(), error))
         return fail (error);
 
-    juce::AudioBuffer<float> audio;
-    double sampleRate = DemoLoop::sampleRate;
-    juce::String inputText;
-
+    std::unique_ptr<RenderInput> input;
     if (options.rendersDemo())
     {
-        audio = DemoLoop::synthesise();
-        inputText = DemoLoop::describe();
+        input = std::make_unique<BufferInput> (DemoLoop::synthesise(), DemoLoop::sampleRate, DemoLoop::describe());
     }
     else
     {
-        if (! host::readAudioFile (options.input, audio, sampleRate, error))
+        juce::String warning;
+        input = FileInput::open (options.input, error, warning);
+        if (input == nullptr)
             return fail (error);
-        inputText = options.input.getFullPathName();
+        if (warning.isNotEmpty())
+            warn (options, warning);
     }
+
+    warnAboutUnreachedTimes (options, job, *input);
+
+    if (! job.prepare (driver, input->numChannels(), input->sampleRate(), error))
+        return fail (input->describe() + ": " + error);
+
+    auto stream = audioFile.open (error);
+    if (stream == nullptr)
+        return fail (error);
+
+    auto writer = AudioFileWriting::createWriter (options.outputFormat, options.sampleFormat, std::move (stream),
+                                                  audioFile.writesInPlace(), input->sampleRate(), input->numChannels(),
+                                                  input->lengthInSamples(), error);
+    if (writer == nullptr)
+        return fail (error);
 
     ProgressBar progress (! options.quiet);
     job.onProgress = [&progress] (double fraction) { progress.update (fraction); };
 
+    const auto sink = [&] (const juce::AudioBuffer<float>& audio, juce::String& sinkError)
+    {
+        if (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()))
+            return true;
+
+        sinkError = audioFile.describeFailure();
+        return false;
+    };
+
     const auto started = juce::Time::getMillisecondCounterHiRes();
-    if (! job.run (driver, audio, sampleRate, error))
-        return fail (inputText + ": " + error);
+    const bool rendered = job.run (driver, *input, sink, error);
     const auto renderSeconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     progress.finish();
 
-    // The small settings file first: if it cannot be written, the audio file is
-    // not replaced either. Each file on its own is complete or untouched.
-    if (options.stateToSave != juce::File() && ! AudioFileWriting::writeBytes (options.stateToSave, driver.saveState(), error))
+    writer.reset(); // finishes the header and hands the last bytes on
+
+    if (! rendered)
         return fail (error);
 
-    if (! AudioFileWriting::writeWav (output, audio, sampleRate, RenderOptions::bitsPerSample (options.format), error))
+    // The small settings file first: if it cannot be written, the audio file is
+    // not replaced either. Each file on its own is complete or untouched.
+    if (options.stateToSave != juce::File())
+    {
+        const auto bytes = driver.saveState();
+        auto stateStream = stateFile.open (error);
+        if (stateStream == nullptr)
+            return fail (error);
+        stateStream->write (bytes.getData(), bytes.getSize());
+        stateStream.reset();
+        if (! stateFile.commit (error))
+            return fail (error);
+    }
+
+    if (! audioFile.commit (error))
         return fail (error);
 
     if (! options.quiet)
     {
-        const auto duration = audio.getNumSamples() / sampleRate;
+        const auto length = input->lengthInSamples();
+        const auto rate = input->sampleRate();
+        const auto duration = (double) length / rate;
         const auto speed = duration / juce::jmax (1.0e-6, renderSeconds);
+        const auto isHeard = [&] (double seconds) { return BlockGrid::isHeard (seconds, rate, job.blockSize, length); };
 
-        std::cout << inputText << " -> " << output.getFullPathName() << ": "
-                  << juce::String (duration, 2) << " s " << channelText (audio.getNumChannels()) << " at "
-                  << juce::String (sampleRate, 0) << " Hz, " << RenderOptions::describe (options.format) << ", "
-                  << options.tempo.describe() << ", rendered at " << juce::String (speed, 1) << "x real time" << std::endl;
+        // With the audio on standard output, the words go to standard error.
+        auto& out = audioFile.isStandardOutput() ? std::cerr : std::cout;
+        out << input->describe() << " -> "
+            << (audioFile.isStandardOutput() ? juce::String ("standard output") : options.outputName()) << ": "
+            << juce::String (duration, 2) << " s " << channelText (input->numChannels()) << " at "
+            << juce::String (rate, 0) << " Hz, " << AudioFileWriting::describe (options.sampleFormat) << " "
+            << AudioFileWriting::describe (options.outputFormat) << ", " << options.tempo.describe (isHeard)
+            << (job.startPosition != 0.0 ? ", from " + MusicalPosition::describe (job.startPosition) : juce::String())
+            << ", rendered at " << juce::String (speed, 1) << "x real time" << std::endl;
     }
 
     return 0;
@@ -180,6 +315,10 @@ int run (const juce::StringArray& arguments)
 
 int main (int argc, char* argv[])
 {
+    // A reader that goes away (spindrel-render -o - | head) makes the next
+    // write fail with a message rather than end the process unannounced.
+    std::signal (SIGPIPE, SIG_IGN);
+
     // The parameter tree and its listeners expect JUCE's message machinery,
     // as they would find it in a host.
     const juce::ScopedJuceInitialiser_GUI juceLibrary;

@@ -8,7 +8,7 @@ ProgressBar::~ProgressBar() { finish(); }
 
 void ProgressBar::update (double fraction)
 {
-    if (! shown || juce::Time::getMillisecondCounterHiRes() - started < quietMilliseconds)
+    if (! shown)
         return;
 
     const int percent = juce::jlimit (0, 100, (int) (fraction * 100.0));

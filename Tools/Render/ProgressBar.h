@@ -5,8 +5,9 @@
 #include <cstdio>
 
 // A one-line progress bar on standard error, drawn only when standard error is
-// a terminal (redirected output and logs never see carriage-return clutter)
-// and only once a render has run long enough for waiting to be noticeable.
+// a terminal (redirected output and logs never see carriage-return clutter).
+// It shows from the first block: the render reads as it goes, so there is no
+// silent wait before it.
 class ProgressBar
 {
 public:
@@ -20,10 +21,6 @@ public:
 
 private:
     static constexpr int width = 40;
-    static constexpr double quietMilliseconds = 300.0;
-
-    const double started = juce::Time::getMillisecondCounterHiRes();
-
     bool shown = false;
     bool drawn = false;
     int lastPercent = -1;

@@ -1,5 +1,8 @@
 #include "RenderOptions.h"
 
+#include "MusicalPosition.h"
+#include "OutputFile.h"
+
 namespace
 {
 // Accepts both "--bpm 90" and "--bpm=90".
@@ -19,9 +22,14 @@ struct ArgumentReader
             return true;
         }
 
+        return takeNext (option + " needs a value", value, error);
+    }
+
+    bool takeNext (const juce::String& missing, juce::String& value, juce::String& error)
+    {
         if (atEnd())
         {
-            error = option + " needs a value";
+            error = missing;
             return false;
         }
 
@@ -39,28 +47,64 @@ bool parseWholeNumber (const juce::String& text, int& value)
     value = trimmed.getIntValue();
     return true;
 }
-} // namespace
 
-juce::File RenderOptions::outputFile() const
+// "ID=VALUE", the ID trimmed, the value as typed.
+bool parseSetting (const juce::String& option, const juce::String& text, RenderOptions::Setting& setting, juce::String& error)
 {
-    if (output != juce::File())
-        return output;
+    if (! text.containsChar ('=') || text.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+    {
+        error = option + ": \"" + text + "\" is not ID=VALUE";
+        return false;
+    }
 
-    if (rendersDemo())
-        return juce::File::getCurrentWorkingDirectory().getChildFile ("spindrel-demo.wav");
-
-    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-spindrel.wav");
+    setting = { text.upToFirstOccurrenceOf ("=", false, false).trim(), text.fromFirstOccurrenceOf ("=", false, false) };
+    return true;
 }
 
-juce::String RenderOptions::describe (SampleFormat f)
+// The checks that need the whole command line.
+bool checkCombinations (RenderOptions& options, const juce::StringArray& renderOnlyOptions, juce::String& error)
 {
-    switch (f)
+    if (options.bpmGiven && options.tempo.startsWithStep())
     {
-        case SampleFormat::int16: return "16-bit";
-        case SampleFormat::int24: return "24-bit";
-        case SampleFormat::float32: return "32-bit float";
+        error = "--bpm " + TempoMap::formatNumber (options.tempo.getStartBpm())
+                + " is never heard: --tempo sets the tempo from 0 s; leave out one of them";
+        return false;
     }
-    return {};
+
+    if (options.drawsPlot())
+    {
+        if (renderOnlyOptions.size() > 0)
+        {
+            error = "--plot draws one cycle and renders no audio, so it takes no " + renderOnlyOptions.joinIntoString (", ");
+            return false;
+        }
+
+        if (! options.plot.hasFileExtension ("png"))
+        {
+            error = "--plot: " + options.plot.getFileName() + " does not end in .png";
+            return false;
+        }
+
+        return true;
+    }
+
+    return AudioFileWriting::formatForName (options.outputName(), options.outputFormat, error)
+        && AudioFileWriting::checkSampleFormat (options.outputFormat, options.sampleFormat, error);
+}
+} // namespace
+
+juce::String RenderOptions::outputName() const
+{
+    if (outputToStandardOutput)
+        return OutputFile::standardOutputName;
+
+    if (output != juce::File())
+        return output.getFullPathName();
+
+    if (rendersDemo())
+        return juce::File::getCurrentWorkingDirectory().getChildFile ("spindrel-demo.wav").getFullPathName();
+
+    return input.getSiblingFile (input.getFileNameWithoutExtension() + "-spindrel.wav").getFullPathName();
 }
 
 bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File& workingFolder,
@@ -68,6 +112,7 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
 {
     ArgumentReader reader { arguments };
     bool optionsEnded = false;
+    juce::StringArray renderOnlyOptions;
 
     while (! reader.atEnd())
     {
@@ -108,7 +153,9 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
         {
             if (! needValue())
                 return false;
-            options.output = workingFolder.getChildFile (value);
+            options.outputToStandardOutput = value == OutputFile::standardOutputName;
+            options.output = options.outputToStandardOutput ? juce::File() : workingFolder.getChildFile (value);
+            renderOnlyOptions.addIfNotAlreadyThere (option);
         }
         else if (option == "--bpm")
         {
@@ -122,11 +169,19 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
                 return false;
             }
             options.tempo.setStartBpm (bpm);
+            options.bpmGiven = true;
         }
         else if (option == "--tempo")
         {
             if (! needValue() || ! options.tempo.parseSteps (value, error))
                 return false;
+            renderOnlyOptions.addIfNotAlreadyThere (option);
+        }
+        else if (option == "--start")
+        {
+            if (! needValue() || ! MusicalPosition::parse (value, options.startPosition, error))
+                return false;
+            renderOnlyOptions.addIfNotAlreadyThere (option);
         }
         else if (option == "--block")
         {
@@ -138,19 +193,34 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
                 error = "--block: \"" + value + "\" is not a block size from 1 to " + juce::String (largestBlockSize);
                 return false;
             }
+            renderOnlyOptions.addIfNotAlreadyThere (option);
         }
         else if (option == "--set")
         {
-            if (! needValue())
+            Setting setting;
+            if (! needValue() || ! parseSetting (option, value, setting, error))
+                return false;
+            options.settings.push_back (setting);
+        }
+        else if (option == "--at")
+        {
+            TimedSetting change;
+            juce::String settingText;
+
+            if (! needValue() || ! reader.takeNext ("--at " + value + " needs ID=VALUE after the time", settingText, error))
                 return false;
 
-            if (! value.containsChar ('=') || value.upToFirstOccurrenceOf ("=", false, false).trim().isEmpty())
+            if (! TempoMap::parseNumber (value, change.seconds) || change.seconds < 0.0)
             {
-                error = "--set: \"" + value + "\" is not ID=VALUE";
+                error = "--at: \"" + value + "\" is not a time in seconds from 0";
                 return false;
             }
-            options.settings.push_back ({ value.upToFirstOccurrenceOf ("=", false, false).trim(),
-                                          value.fromFirstOccurrenceOf ("=", false, false) });
+
+            if (! parseSetting ("--at " + value, settingText, change.setting, error))
+                return false;
+
+            options.changes.push_back (change);
+            renderOnlyOptions.addIfNotAlreadyThere (option);
         }
         else if (option == "--state")
         {
@@ -163,6 +233,7 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
             if (! needValue())
                 return false;
             options.stateToSave = workingFolder.getChildFile (value);
+            renderOnlyOptions.addIfNotAlreadyThere (option);
         }
         else if (option == "--bits")
         {
@@ -170,16 +241,23 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
                 return false;
 
             if (value == "16")
-                options.format = SampleFormat::int16;
+                options.sampleFormat = SampleFormat::int16;
             else if (value == "24")
-                options.format = SampleFormat::int24;
+                options.sampleFormat = SampleFormat::int24;
             else if (value == "32f")
-                options.format = SampleFormat::float32;
+                options.sampleFormat = SampleFormat::float32;
             else
             {
                 error = "--bits: \"" + value + "\" is not 16, 24 or 32f";
                 return false;
             }
+            renderOnlyOptions.addIfNotAlreadyThere (option);
+        }
+        else if (option == "--plot")
+        {
+            if (! needValue())
+                return false;
+            options.plot = workingFolder.getChildFile (value);
         }
         else if (option == "--list")
         {
@@ -204,7 +282,7 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
         }
     }
 
-    return true;
+    return options.showHelp || options.listParameters || checkCombinations (options, renderOnlyOptions, error);
 }
 
 juce::String RenderOptions::usage()
@@ -212,22 +290,32 @@ juce::String RenderOptions::usage()
     return R"(Usage: spindrel-render [INPUT] [options]
 
 Runs INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo; any sample rate)
-through Spindrel and writes a WAV file. Without INPUT it renders the built-in
+through Spindrel and writes the result. Without INPUT it renders the built-in
 demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
 
-  -o, --output FILE     output WAV (default INPUT-spindrel.wav beside the input,
-                        or spindrel-demo.wav for the demo)
-  --bpm BPM             host tempo, 20 to 999 (default 120)
+  -o, --output FILE     output file: .wav, .aif/.aiff or .flac, by its name;
+                        - is standard output (WAV). Default INPUT-spindrel.wav
+                        beside the input, or spindrel-demo.wav for the demo
+  --bits 16|24|32f      sample format (default 24; 32f is lossless, WAV only)
+  --bpm BPM             host tempo, 20 to 999 (default 120); with --tempo, the
+                        tempo before its first step
   --tempo SEC:BPM,...   tempo steps; each is heard from the first block that
                         starts at or after its time
+  --start POSITION      the project position of the input's first sample:
+                        quarter notes (9; negative for a count-in) or BAR:BEAT
+                        from 1:1 (3:2); default 1:1
   --block N             host block size in samples (default 512)
   --set ID=VALUE        set a parameter as its own text, e.g. speed="1/8 D",
                         output=-6dB, mix=50, on=0 (repeatable)
+  --at SEC ID=VALUE     automation: change a parameter from the first block
+                        that starts at or after SEC, e.g. --at 4 on=0
+                        (repeatable)
   --state FILE          load saved settings first (--set values apply after)
-  --save-state FILE     write the final settings
-  --bits 16|24|32f      output sample format (default 24; 32f is lossless)
+  --save-state FILE     write the settings as they stand after the render
+  --plot FILE.png       draw one cycle of the gesture for these settings and
+                        tempo, and render nothing
   --list                print the parameters and note divisions, then stop
-  -q, --quiet           no progress bar and no summary line
+  -q, --quiet           no progress bar, summary line or warnings
   -h, --help            this text
 )";
 }

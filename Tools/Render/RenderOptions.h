@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AudioFileWriting.h"
 #include "TempoMap.h"
 
 #include <juce_core/juce_core.h>
@@ -9,7 +10,7 @@
 // What one run of spindrel-render was asked to do, as read from its command line.
 struct RenderOptions
 {
-    enum class SampleFormat { int16, int24, float32 };
+    using SampleFormat = AudioFileWriting::SampleFormat;
 
     struct Setting
     {
@@ -17,22 +18,35 @@ struct RenderOptions
         juce::String valueText;
     };
 
+    // --at SEC ID=VALUE: automation, heard from the first block starting at or after SEC.
+    struct TimedSetting
+    {
+        double seconds = 0.0;
+        Setting setting;
+    };
+
     juce::File input;  // none: render the built-in demo loop
     juce::File output; // none: the default name beside the input, or the demo's
+    bool outputToStandardOutput = false; // -o -
     TempoMap tempo;
+    bool bpmGiven = false;
+    double startPosition = 0.0; // quarter notes from the project start
     int blockSize = 512;
     std::vector<Setting> settings; // in command-line order; a later one for the same ID wins
+    std::vector<TimedSetting> changes; // in command-line order
     juce::File stateToLoad, stateToSave;
-    SampleFormat format = SampleFormat::int24;
+    SampleFormat sampleFormat = SampleFormat::int24;
+    AudioFileWriting::Format outputFormat = AudioFileWriting::Format::wav;
+    juce::File plot; // none: render audio
     bool listParameters = false;
     bool showHelp = false;
     bool quiet = false;
 
     bool rendersDemo() const { return input == juce::File(); }
-    juce::File outputFile() const;
+    bool drawsPlot() const { return plot != juce::File(); }
 
-    static int bitsPerSample (SampleFormat f) { return f == SampleFormat::int16 ? 16 : f == SampleFormat::int24 ? 24 : 32; }
-    static juce::String describe (SampleFormat);
+    // The output's full path, or "-" for standard output.
+    juce::String outputName() const;
 
     static constexpr int largestBlockSize = 1 << 16;
 

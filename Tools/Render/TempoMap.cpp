@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-namespace
-{
-juce::String formatNumber (double value)
+juce::String TempoMap::formatNumber (double value)
 {
     // Whole numbers without decimals, others with as few as they need.
     if (value == std::floor (value) && std::abs (value) < 1.0e15)
@@ -13,7 +11,6 @@ juce::String formatNumber (double value)
 
     return juce::String (value, 3).trimCharactersAtEnd ("0").trimCharactersAtEnd (".");
 }
-} // namespace
 
 bool TempoMap::parseNumber (const juce::String& text, double& value)
 {
@@ -88,7 +85,7 @@ double TempoMap::bpmForBlockStartingAt (juce::int64 firstSample, double sampleRa
     return bpm;
 }
 
-juce::String TempoMap::describe() const
+juce::String TempoMap::describe (const std::function<bool (double)>& isHeard) const
 {
     double first = startBpm;
     auto later = steps.begin();
@@ -100,7 +97,8 @@ juce::String TempoMap::describe() const
     auto text = formatNumber (first) + " BPM";
 
     for (; later != steps.end(); ++later)
-        text << ", " << formatNumber (later->bpm) << " from " << formatNumber (later->seconds) << " s";
+        if (! isHeard || isHeard (later->seconds))
+            text << ", " << formatNumber (later->bpm) << " from " << formatNumber (later->seconds) << " s";
 
     return text;
 }

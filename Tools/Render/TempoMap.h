@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <vector>
 
 // The tempo the render's play head reports: a starting tempo and step changes
@@ -27,8 +28,15 @@ public:
 
     double bpmForBlockStartingAt (juce::int64 firstSample, double sampleRate) const;
 
-    // For the summary line: "120 BPM" or "120 BPM, 90 from 2 s".
-    juce::String describe() const;
+    // For the summary line: "120 BPM" or "120 BPM, 90 from 2 s", leaving out
+    // the steps that isHeard (given the step's time) says are never reached.
+    juce::String describe (const std::function<bool (double seconds)>& isHeard = {}) const;
+
+    // The tempo before the first step (or the starting tempo) is never heard
+    // when a step sits at the very start.
+    bool startsWithStep() const { return ! steps.empty() && steps.front().seconds <= 0.0; }
+
+    static juce::String formatNumber (double);
 
     // The tempos the processor accepts; anything else is refused up front
     // rather than silently held at an edge.

@@ -1,0 +1,146 @@
+// spindrel-render --start: the project position of the input's first sample,
+// read as quarter notes or BAR:BEAT, handed to the play head before the first
+// block and moved on from there block by block at each block's tempo.
+
+#include "RenderToolFixture.h"
+
+#include "RenderJob.h"
+#include "RenderOptions.h"
+
+namespace
+{
+// Records the musical position the host reports at each block; it makes no sound.
+class PlayHeadProbe : public juce::AudioProcessor
+{
+public:
+    explicit PlayHeadProbe (std::vector<double>& positionsSeen)
+        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
+                                           .withOutput ("Out", juce::AudioChannelSet::stereo())),
+          seen (positionsSeen)
+    {
+    }
+
+    using AudioProcessor::processBlock;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
+    {
+        const auto position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
+        seen.push_back (position.hasValue() ? position->getPpqPosition().orFallback (-1.0e9) : -1.0e9);
+    }
+
+    bool isBusesLayoutSupported (const BusesLayout& layout) const override
+    {
+        return layout.getMainInputChannelSet() == layout.getMainOutputChannelSet()
+            && layout.getMainOutputChannelSet().size() <= 2;
+    }
+
+    const juce::String getName() const override { return "PlayHeadProbe"; }
+    void prepareToPlay (double, int) override {}
+    void releaseResources() override {}
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
+    bool hasEditor() const override { return false; }
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram (int) override {}
+    const juce::String getProgramName (int) override { return {}; }
+    void changeProgramName (int, const juce::String&) override {}
+    void getStateInformation (juce::MemoryBlock&) override {}
+    void setStateInformation (const void*, int) override {}
+
+private:
+    std::vector<double>& seen;
+};
+} // namespace
+
+class RenderStart : public RenderToolFixture {};
+
+// Property: quarter notes are taken as typed (below zero is a count-in),
+// BAR:BEAT counts from 1:1 with four beats to the bar and fractional beats,
+// no --start means 0; anything else is refused with a reason.
+TEST_F (RenderStart, ReadsQuarterNotesAndBarsAndBeats)
+{
+    struct Case { juce::StringArray arguments; bool accepted; double quarterNotes; const char* messageContains; };
+    const Case cases[] = {
+        { {}, true, 0.0, "" },
+        { { "--start", "0" }, true, 0.0, "" },
+        { { "--start", "9" }, true, 9.0, "" },
+        { { "--start", "-2.5" }, true, -2.5, "" },
+        { { "--start=64" }, true, 64.0, "" },
+        { { "--start", "1:1" }, true, 0.0, "" },
+        { { "--start", "3:2" }, true, 9.0, "" },
+        { { "--start", "2:1.5" }, true, 4.5, "" },
+        { { "--start", " 17 : 4.75 " }, true, 67.75, "" },
+        { { "--start", "0:1" }, false, 0.0, "bars count from 1" },
+        { { "--start", "-1:1" }, false, 0.0, "not a position" },
+        { { "--start", "1.5:1" }, false, 0.0, "not a position" },
+        { { "--start", "2:0.5" }, false, 0.0, "the beat runs from 1" },
+        { { "--start", "2:5" }, false, 0.0, "the beat runs from 1" },
+        { { "--start", "3:" }, false, 0.0, "not a position" },
+        { { "--start", ":2" }, false, 0.0, "not a position" },
+        { { "--start", "3:2:1" }, false, 0.0, "not a position" },
+        { { "--start", "bar 3" }, false, 0.0, "not a position" },
+        { { "--start" }, false, 0.0, "needs a value" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.arguments.joinIntoString (" "));
+        RenderOptions options;
+        juce::String error;
+        const bool accepted = RenderOptions::parse (c.arguments, folder, options, error);
+
+        EXPECT_EQ (accepted, c.accepted) << error;
+        if (c.accepted)
+            EXPECT_EQ (options.startPosition, c.quarterNotes);
+        else
+            EXPECT_TRUE (error.contains (c.messageContains)) << error;
+    }
+}
+
+// Property: the play head reports the start position at the first block,
+// exactly, and then runs on by each block's length at that block's own tempo
+// (to 1e-9 quarter notes), across a tempo step; without --start it starts
+// at 0. The tool takes the option from its command line and names the start
+// in its summary.
+TEST_F (RenderStart, ReachesThePlayHead)
+{
+    const double rate = 48000.0;
+    const int blockSize = 500;
+
+    for (const double start : { 0.0, 9.0, -2.5 })
+    {
+        SCOPED_TRACE ("start " + juce::String (start));
+        std::vector<double> seen;
+        host::HostDriver driver ([&] { return std::make_unique<PlayHeadProbe> (seen); });
+        driver.instantiate();
+
+        RenderJob job;
+        job.blockSize = blockSize;
+        job.startPosition = start;
+        juce::String error;
+        ASSERT_TRUE (job.tempo.parseSteps ("0.5:90", error)) << error;
+
+        BufferInput input (juce::AudioBuffer<float> (2, 48000), rate, "silence");
+        ASSERT_TRUE (job.prepare (driver, 2, rate, error)) << error;
+        ASSERT_TRUE (job.run (driver, input, [] (const juce::AudioBuffer<float>&, juce::String&) { return true; }, error))
+            << error;
+
+        ASSERT_EQ (seen.size(), 96u);
+        EXPECT_EQ (seen.front(), start) << "the first block does not start at the given position";
+
+        for (size_t k = 1; k < seen.size(); ++k)
+        {
+            const auto blockStart = (juce::int64) (k - 1) * blockSize;
+            const double bpm = (double) blockStart >= 0.5 * rate ? 90.0 : 120.0;
+            ASSERT_NEAR (seen[k], seen[k - 1] + blockSize / rate * bpm / 60.0, 1.0e-9) << "block " << k;
+        }
+    }
+
+    writeFloatWav (file ("in.wav"), makeTestSignal (1, 4800, rate), rate);
+    const auto run = runTool ({ "in.wav", "--start", "3:2" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    EXPECT_TRUE (run.standardOutput.contains ("from 3:2 (9 quarter notes)")) << run.standardOutput;
+}
