@@ -33,6 +33,10 @@ public:
     // no position at all for the blocks in between.
     bool reportsOnlyChanges = false;
 
+    // Like a host that counts its musical position in ticks (Ardour: 1920 to
+    // the quarter note) and reports it rounded to the nearest one; 0 reports it exactly.
+    double ticksPerQuarterNote = 0.0;
+
     static constexpr double beatsPerBar = 4.0;
 
     juce::Optional<PositionInfo> getPosition() const override
@@ -49,8 +53,10 @@ public:
 
         if (transport.hasMusicalPosition)
         {
-            info.setPpqPosition (ppqPosition);
-            info.setPpqPositionOfLastBarStart (std::floor (ppqPosition / beatsPerBar) * beatsPerBar);
+            const double reported = ticksPerQuarterNote > 0.0 ? std::round (ppqPosition * ticksPerQuarterNote) / ticksPerQuarterNote
+                                                              : ppqPosition;
+            info.setPpqPosition (reported);
+            info.setPpqPositionOfLastBarStart (std::floor (reported / beatsPerBar) * beatsPerBar);
         }
 
         return info;

@@ -93,6 +93,7 @@ Step jumpTo (double ppq) { return { [=] (host::HostPlayHead& head) { head.ppqPos
 Step setTempo (double bpm) { return { [=] (host::HostPlayHead& head) { head.transport.bpm = bpm; }, 0 }; }
 Step setPlaying (bool playing) { return { [=] (host::HostPlayHead& head) { head.transport.isPlaying = playing; }, 0 }; }
 Step onlyChanges() { return { [] (host::HostPlayHead& head) { head.reportsOnlyChanges = true; }, 0 }; }
+Step roundsTo (double ticks) { return { [=] (host::HostPlayHead& head) { head.ticksPerQuarterNote = ticks; }, 0 }; }
 Step noPositionAtAll() { return { [] (host::HostPlayHead& head) { head.transport.hasPosition = false; }, 0 }; }
 
 std::string list (const std::vector<juce::int64>& starts)
@@ -134,6 +135,12 @@ TEST (HostGrid, CyclesStartOnTheHostsGrid)
           { onlyChanges(), from (0.5), playFor (150000) }, { 36000, 36000 + cycle, 36000 + 2 * cycle } },
         { "positions only at changes, a tempo change mid-cycle waits for the next cycle",
           { onlyChanges(), from (0.0), playFor (60032), setTempo (90.0), playFor (120000) }, { 0, cycle, 2 * cycle, 2 * cycle + 64000 } },
+        { "positions rounded to 1/1920 of a quarter note, as Ardour reports them",
+          { roundsTo (1920.0), from (0.0), playFor (150000) }, { 0, cycle, 2 * cycle, 3 * cycle } },
+        { "positions rounded to ticks, from 1.25 s in",
+          { roundsTo (1920.0), from (2.5), playFor (140000) }, { 36000, 36000 + cycle, 36000 + 2 * cycle } },
+        { "positions rounded to ticks, a loop back to a boundary",
+          { roundsTo (1920.0), from (0.0), playFor (60032), jumpTo (0.0), playFor (60032) }, { 0, cycle, 60032, 60032 + cycle } },
         { "a position that never arrives plays at 120 BPM from the first sample",
           { noPositionAtAll(), from (5.3, 90.0), playFor (100000) }, { 0, cycle, 2 * cycle } },
     };
@@ -176,7 +183,8 @@ TEST (HostGrid, StartingAtZeroWithoutJumpsChangesNothing)
 }
 
 // The rounding rules, where they bite. At 32768 Hz and 120 BPM one sample is
-// exactly 2^-14 quarter notes, so every position below is exact.
+// exactly 2^-14 quarter notes, so every position below is exact; the host's
+// rounding allowance, 1/480 of a quarter note, is 34.13 samples.
 TEST (HostGrid, RoundingToTheNearestSample)
 {
     constexpr double sampleRate = 32768.0;
@@ -191,9 +199,8 @@ TEST (HostGrid, RoundingToTheNearestSample)
     };
 
     const Case cases[] = {
-        { 0.0, true, 0 },   { 0.4, true, 0 },   { 0.5, true, 0 },   { -0.5, true, 0 }, { -0.4, true, 0 },
-        { 0.6, false, 1 },  { 1.4, false, 1 },  { 1.5, false, 2 },  { 2.5, false, 3 }, { -0.6, false, cycleLength - 1 },
-        { 100.0, false, 100 },
+        { 0.0, true, 0 },     { 0.5, true, 0 },     { -0.5, true, 0 },    { 34.0, true, 0 },     { -34.0, true, 0 },
+        { 34.2, false, 34 },  { 34.5, false, 35 },  { 35.5, false, 36 },  { 100.0, false, 100 }, { -40.0, false, cycleLength - 40 },
     };
 
     for (const auto& c : cases)
@@ -209,14 +216,14 @@ TEST (HostGrid, RoundingToTheNearestSample)
     }
 }
 
-// A jump is a position more than half a sample away from where the last block
-// left off; less is rounding in the host, and is ignored.
-TEST (HostGrid, OnlyAJumpOfMoreThanHalfASampleReAligns)
+// A jump is a position more than the host's rounding (here 34.13 samples)
+// away from where the last block left off; less is ignored.
+TEST (HostGrid, OnlyAJumpBeyondTheHostsRoundingReAligns)
 {
     constexpr double sampleRate = 32768.0;
     constexpr double quarter = 2.0 / sampleRate;
 
-    for (const double offBy : { 0.0, 0.3, 0.5, -0.5, 0.6, -0.6, 7.0 })
+    for (const double offBy : { 0.0, 0.5, -0.6, 12.5, -34.0, 34.2, -35.0, 500.0 })
     {
         Spindrel<float> engine;
         engine.shape = 50.0f;
@@ -229,7 +236,7 @@ TEST (HostGrid, OnlyAJumpOfMoreThanHalfASampleReAligns)
         engine.followHostGrid (1000 * quarter + offBy * quarter, 120.0f, 12000, 1000);
 
         const bool reAligned = engine.refreshCounter == 0;
-        EXPECT_EQ (reAligned, std::abs (offBy) > 0.5) << "a position " << offBy << " samples off";
+        EXPECT_EQ (reAligned, std::abs (offBy) > 34.14) << "a position " << offBy << " samples off";
     }
 }
 
