@@ -3,9 +3,12 @@
 // Each case reports nanoseconds per channel-sample and the multiple of real
 // time; a baseline that only copies, scales and soft-clips the same buffer
 // runs in the same process, so the figures can be read as ratios on a busy
-// machine. --table=FILE also writes the figures as a markdown table.
+// machine. Times are the process's CPU time, which other programs on the
+// machine disturb less than the wall clock. --table=FILE also writes the
+// figures as a markdown table.
 
 #include "BenchmarkCases.h"
+#include "ChainStages.h"
 #include "HostDriver.h"
 #include "MarkdownTable.h"
 #include "PluginProcessor.h"
@@ -62,8 +65,7 @@ void runBaseline (benchmark::State& state, const BenchmarkCase& c)
             const float* in = input.getReadPointer (ch);
             float* out = output.getWritePointer (ch);
             std::memcpy (out, in, sizeof (float) * (size_t) input.getNumSamples());
-            for (int i = 0; i < input.getNumSamples(); ++i)
-                out[i] = Spindrel<float>::softClip (out[i] * gain);
+            ChainStages::drive (out, input.getNumSamples(), gain);
         }
         benchmark::DoNotOptimize (output.getReadPointer (0));
         benchmark::ClobberMemory();
@@ -119,7 +121,9 @@ int main (int argc, char** argv)
             arguments.push_back (argv[i]);
     }
 
-    for (const auto& c : benchmarkCases())
+    const auto cases = benchmarkCases();
+
+    for (const auto& c : cases)
         benchmark::RegisterBenchmark (c.label().toRawUTF8(), [c] (benchmark::State& state)
                                       {
                                           if (c.baseline)
@@ -128,7 +132,6 @@ int main (int argc, char** argv)
                                               runChain (state, c);
                                       })
             ->Unit (benchmark::kMillisecond)
-            ->UseRealTime()
             ->MinTime (1.0);
 
     int count = (int) arguments.size();
@@ -137,7 +140,7 @@ int main (int argc, char** argv)
     if (benchmark::ReportUnrecognizedArguments (count, arguments.data()))
         return 1;
 
-    MarkdownTable table;
+    MarkdownTable table (cases);
     benchmark::RunSpecifiedBenchmarks (&table);
     benchmark::Shutdown();
 

@@ -10,10 +10,14 @@ void MarkdownTable::ReportRuns (const std::vector<Run>& runs)
             continue;
 
         Row row;
-        row.label = juce::StringArray::fromTokens (juce::String (run.benchmark_name()).upToFirstOccurrenceOf ("/min_time", false, false)
-                                                       .upToFirstOccurrenceOf ("/real_time", false, false),
-                                                   "/", "");
-        row.label.trim();
+        const juce::String name (run.benchmark_name());
+        for (const auto& c : cases)
+            if (name == c.label() || name.startsWith (c.label() + "/"))
+                row.what = &c;
+
+        if (row.what == nullptr)
+            continue;
+
         row.nanoseconds = run.counters.at ("ns_per_channel_sample");
         row.realTime = run.counters.at ("x_real_time");
         rows.push_back (row);
@@ -27,9 +31,9 @@ juce::String MarkdownTable::table() const
 
     for (const auto& row : rows)
     {
-        if (row.label[0].startsWith ("transport stopped") && floor == nullptr)
+        if (! row.what->playing && floor == nullptr)
             floor = &row;
-        if (row.label[0].startsWith ("baseline"))
+        if (row.what->baseline)
             baseline = &row;
     }
 
@@ -40,7 +44,8 @@ juce::String MarkdownTable::table() const
          << "|---|---|---|---|---:|---:|---:|---:|\n";
 
     for (const auto& row : rows)
-        text << "| " << row.label[0] << " | " << row.label[1] << " | " << row.label[2] << " | " << row.label[3] << " | "
+        text << "| " << row.what->name << " | " << juce::String (row.what->sampleRate / 1000.0, 1) << " kHz | "
+             << (row.what->channels == 1 ? "mono" : "stereo") << " | " << row.what->blockSize << " | "
              << juce::String (row.nanoseconds, 2) << " | " << juce::String (juce::roundToInt (row.realTime)) << " | "
              << ratio (row.nanoseconds, floor) << " | " << ratio (row.nanoseconds, baseline) << " |\n";
 

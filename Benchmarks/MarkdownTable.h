@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BenchmarkCases.h"
+
 #include <benchmark/benchmark.h>
 #include <juce_core/juce_core.h>
 
@@ -12,6 +14,8 @@
 class MarkdownTable : public benchmark::ConsoleReporter
 {
 public:
+    explicit MarkdownTable (std::vector<BenchmarkCase> casesInOrder) : cases (std::move (casesInOrder)) {}
+
     void ReportRuns (const std::vector<Run>& runs) override;
 
     juce::String table() const;
@@ -20,9 +24,10 @@ public:
 private:
     struct Row
     {
-        juce::StringArray label; // case, rate, channels, block size
+        const BenchmarkCase* what = nullptr;
         double nanoseconds = 0.0, realTime = 0.0;
     };
 
+    std::vector<BenchmarkCase> cases;
     std::vector<Row> rows;
 };

@@ -2,6 +2,10 @@
 
 // A 10 ms linear fade between two values, advanced one sample per call.
 // The fade length follows the sample rate: 441 samples at 44.1 kHz, 480 at 48 kHz.
+//
+// The engine also runs whole stretches of a fade at once: callsLeftInRamp()
+// says how many of the next process() calls still fade, rampValue() gives what
+// the k-th of them returns, and skip() leaves the fader as that many calls would.
 struct CrossFader
 {
     float sampleRate = 44100.0f;
@@ -9,16 +13,18 @@ struct CrossFader
     int counter = 0;
     bool isFinished = false;
 
+    int length() const noexcept { return (int) (sampleRate * fadeTime); }
+
     float process (float from, float to) noexcept
     {
         if (isFinished)
             return to;
 
-        const int length = (int) (sampleRate * fadeTime);
+        const int n = length();
 
-        if (counter < length)
+        if (counter < n)
         {
-            const float t = (float) counter / (float) length;
+            const float t = (float) counter / (float) n;
             ++counter;
             return (1.0f - t) * from + t * to;
         }
@@ -31,5 +37,35 @@ struct CrossFader
     {
         counter = 0;
         isFinished = false;
+    }
+
+    int callsLeftInRamp() const noexcept
+    {
+        const int left = length() - counter;
+        return isFinished || left < 0 ? 0 : left;
+    }
+
+    float rampValue (int k, float from, float to) const noexcept
+    {
+        const float t = (float) (counter + k) / (float) length();
+        return (1.0f - t) * from + t * to;
+    }
+
+    void skip (int calls) noexcept
+    {
+        if (calls <= 0)
+            return;
+
+        const int left = callsLeftInRamp();
+
+        if (calls <= left)
+        {
+            counter += calls;
+        }
+        else
+        {
+            counter += left;
+            isFinished = true;
+        }
     }
 };

@@ -41,18 +41,12 @@ struct Gesture
 
     // Voice A: in the first half the read falls ever further behind the write,
     // so the live signal slows down; in the second half it rests where the brake left it.
-    float readA (int w) const noexcept
-    {
-        const float p = phase (w);
-        return p < 0.5f ? (float) w - blendA (p) * h * brakeScale : heldA;
-    }
+    float readA (int w) const noexcept { return isFirstHalf (w) ? readAFirstHalf (w) : heldA; }
+    float readAFirstHalf (int w) const noexcept { return (float) w - blendA (phase (w)) * h * brakeScale; }
 
     // Voice B: waits at the capture's start, then replays it from there with rising speed.
-    float readB (int w) const noexcept
-    {
-        const float p = phase (w);
-        return p < 0.5f ? 0.0f : blendB (p - 0.5f) * h;
-    }
+    float readB (int w) const noexcept { return isFirstHalf (w) ? 0.0f : readBSecondHalf (w); }
+    float readBSecondHalf (int w) const noexcept { return blendB (phase (w) - 0.5f) * h; }
 
     bool handsOver (int w) const noexcept { return w >= handOverStart; }
 

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "ChainStages.h"
+
 #include "PluginEditor.h"
 
 namespace
@@ -118,34 +120,28 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     }
 }
 
+// The gains, mix and trim are taken once per block, from the values the
+// parameters hold when the block starts.
 void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
-    for (int ch = 0; ch < numChannels; ++ch)
-    {
-        auto* samples = buffer.getWritePointer (ch);
+    const float gain = inputGain (engine.inputGainDb);
 
-        for (int i = 0; i < numSamples; ++i)
-            samples[i] = Spindrel<float>::softClip (samples[i] * inputGain (engine.inputGainDb));
-    }
+    for (int ch = 0; ch < numChannels; ++ch)
+        ChainStages::drive (buffer.getWritePointer (ch), numSamples, gain);
 }
 
 void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,
                                                       int start, int numSamples)
 {
+    const float m = engine.mix / 100.0f;
+    const float gain = outputGain (engine.outputGainDb);
+
     for (int ch = 0; ch < numChannels; ++ch)
     {
         auto* samples = buffer.getWritePointer (ch, start);
         // A channel the working buffer cannot hold has no wet signal of its own: its dry one stands in.
         const float* wet = ch < workingChannels ? workingBuffer.getReadPointer (ch) : samples;
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float m = engine.mix / 100.0f;
-            float v = (1.0f - m) * samples[i] + m * wet[i];
-            v = v * outputGain (engine.outputGainDb);
-            v = v * outputTrim;
-            samples[i] = Spindrel<float>::softClip (v);
-        }
+        ChainStages::mixOut (samples, wet, numSamples, m, gain, outputTrim);
     }
 }
 

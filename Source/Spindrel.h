@@ -4,6 +4,7 @@
 #include "Gesture.h"
 #include "Parameters.h"
 #include "RelaxedAtomic.h"
+#include "Stretch.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -11,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <new>
+#include <type_traits>
 
 // The turntable engine. Once per cycle (the refresh division) it captures a
 // stretch of the driven input (the speed division) and plays it back through
@@ -167,15 +169,14 @@ public:
     //
     // The engine re-aligns only at the first playing block with a position
     // after preparation or a stopped block, and where the position jumps (a
-    // loop, a locate): where it differs by more than half a sample from the
-    // previous block's position moved on by that block's length at that
+    // loop, a locate): where it differs by more than the host's rounding from
+    // the previous block's position moved on by that block's length at that
     // block's tempo. Between re-alignments it counts samples, so a tempo
     // change still waits for the next cycle.
     void followHostGrid (double ppqPosition, float hostBpm, int hostBpmTimes100, int numSamples)
     {
         const double quartersPerSample = (double) hostBpm / 60.0 / (double) sampleRate;
-        const double halfSample = 0.5 * quartersPerSample;
-        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > halfSample;
+        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > _hostRounding (quartersPerSample);
 
         if (gridAlignPending || jumped)
             _alignToHostGrid (ppqPosition, quartersPerSample, hostBpm, hostBpmTimes100);
@@ -185,15 +186,23 @@ public:
         expectedPosition = ppqPosition + (double) numSamples * quartersPerSample;
     }
 
-    // Runs the per-sample step over samples [0, numSamples) of the working
-    // buffer, whose first numWorkingChannels channels hold the driven input
-    // and receive the wet signal. Channels without a capture row keep the
-    // driven input.
+    // Runs the engine over samples [0, numSamples) of the working buffer,
+    // whose first numWorkingChannels channels hold the driven input and
+    // receive the wet signal. Channels without a capture row keep the driven
+    // input.
+    //
+    // The parameter fields are read once, here, for the whole block: a value
+    // another thread stores while the block runs takes effect at the next
+    // block. That is an order of events the engine always allowed (a relaxed
+    // load is not bound to see a store made while the block runs), and hosts
+    // deliver automation between blocks anyway.
     void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
                          float hostBpm, int hostBpmTimes100)
     {
-        for (int i = 0; i < numSamples; ++i)
-            _processSample (working, numWorkingChannels, i, hostBpm, hostBpmTimes100);
+        const BlockParameters parameters { isOn, depth, shape, offset, slice };
+
+        for (int i = 0; i < numSamples;)
+            i += _runStretch (working, numWorkingChannels, i, numSamples - i, parameters, hostBpm, hostBpmTimes100);
     }
 
     // True while a re-alignment has the rest of a cycle play dry, waiting for
@@ -202,15 +211,17 @@ public:
 
     //==============================================================================
     // Cubic soft clip: slope 1.5 at zero, flat at full scale. NaN becomes silence
-    // so that one bad input sample cannot poison the capture.
+    // so that one bad input sample cannot poison the capture. Written without
+    // a branch, so whole buffers of it run several samples at a time.
     static float softClip (float v) noexcept
     {
-        if (std::isnan (v))
-            return 0.0f;
-
-        const double x = (double) juce::jlimit (-1.0f, 1.0f, v);
-        const auto z = (float) (1.5 * x - 0.5 * x * x * x);
-        return juce::jlimit (-1.0f, 1.0f, z);
+        v = v == v ? v : 0.0f;
+        v = v < -1.0f ? -1.0f : v; // each of these is one min or max instruction
+        v = v > 1.0f ? 1.0f : v;
+        const double x = (double) v;
+        auto z = (float) (1.5 * x - 0.5 * x * x * x);
+        z = z < -1.0f ? -1.0f : z;
+        return z > 1.0f ? 1.0f : z;
     }
 
     static float decibelsToGain (float decibels) noexcept
@@ -221,24 +232,34 @@ public:
 private:
     //==============================================================================
     //==============================================================================
-    // Rounding: a position within half a sample of a boundary (either side)
-    // is on it, and this block's first sample starts the new cycle. Otherwise
-    // the rest of the current cycle plays dry, and the next cycle starts at
-    // the sample nearest the next boundary (half-way rounds to the later one):
-    // round ((boundary - position) / quartersPerSample) samples from here,
-    // always at least one.
+    // Hosts round the position they report: Ardour to 1/1920 of a quarter
+    // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
+    // to 6 samples), others to their own tick. Differences up to 1/480 of a
+    // quarter note (1 ms at 120 BPM), or half a sample where that is more,
+    // are the host's rounding, not a jump; no loop or locate is that short.
+    static double _hostRounding (double quartersPerSample) noexcept
+    {
+        return juce::jmax (0.5 * quartersPerSample, 1.0 / 480.0);
+    }
+
+    // Rounding: a position within the host's rounding of a boundary (either
+    // side) is on it, and this block's first sample starts the new cycle.
+    // Otherwise the rest of the current cycle plays dry, and the next cycle
+    // starts at the sample nearest the next boundary (half-way rounds to the
+    // later one): round ((boundary - position) / quartersPerSample) samples
+    // from here, always at least one.
     void _alignToHostGrid (double ppqPosition, double quartersPerSample, float hostBpm, int hostBpmTimes100)
     {
         const double cycleQuarters = (double) noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)];
         const double sinceBoundary = ppqPosition - std::floor (ppqPosition / cycleQuarters) * cycleQuarters;
         const double untilBoundary = cycleQuarters - sinceBoundary;
-        const double halfSample = 0.5 * quartersPerSample;
+        const double onBoundary = _hostRounding (quartersPerSample);
 
         _followTempo (hostBpm, hostBpmTimes100);
         _landIfTheEffectIsHeard();
         _startNewCycle();
 
-        if (sinceBoundary <= halfSample || untilBoundary <= halfSample)
+        if (sinceBoundary <= onBoundary || untilBoundary <= onBoundary)
             return;
 
         refreshLength = (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), std::floor (untilBoundary / quartersPerSample + 0.5));
@@ -251,8 +272,17 @@ private:
         hasExpectedPosition = false;
     }
 
-    void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
-                         float hostBpm, int hostBpmTimes100)
+    struct BlockParameters
+    {
+        bool isOn;
+        float depth, shape, offset, slice;
+    };
+
+    // One stretch of samples in which the phase of the cycle, every branch and
+    // every fade stays as it is: the same steps a sample at a time would take,
+    // taken for the whole stretch. Returns how many samples it ran (at least one).
+    int _runStretch (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int start, int available,
+                     const BlockParameters& p, float hostBpm, int hostBpmTimes100)
     {
         if (refreshCounter >= refreshLength)
         {
@@ -266,92 +296,312 @@ private:
             _startNewCycle();
 
         const int length = mainDelayBuffer.getNumSamples();
-        const int capturedChannels = juce::jmin (numWorkingChannels, mainDelayBuffer.getNumChannels());
+        const int channels = juce::jmin (numWorkingChannels, mainDelayBuffer.getNumChannels());
+        int n = juce::jmin (available, juce::jmax (1, refreshLength - refreshCounter));
 
         if (dryUntilCycleEnd)
         {
-            _passThrough (working, capturedChannels, i);
+            n = _passThrough (working, channels, start, n, p);
         }
-        else if (offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter)
+        else if (const int wait = _offsetWaitLeft (p.offset); wait > 0)
         {
-            ++offsetCounter;
-            _passThrough (working, capturedChannels, i);
+            n = _passThrough (working, channels, start, juce::jmin (n, wait), p);
+            offsetCounter += n;
         }
         else if (writeIndex >= length - 1)
         {
             if (writeIndex > 0 && ! tailHasBegun)
-                _landOnVoiceB (length);
+                _landOnVoiceB (length, p);
 
             tailHasBegun = true;
-            _passThrough (working, capturedChannels, i);
+            n = _passThrough (working, channels, start, n, p);
         }
         else
         {
-            const Gesture gesture (length, sampleRate, depth, shape, slice);
-
-            for (int ch = 0; ch < capturedChannels; ++ch)
-                _captureAndReplay (working, ch, i, gesture);
-
-            ++writeIndex;
-            _endLandingWhenFaded();
-            wetIsEffect = true;
+            n = _captureAndReplay (working, channels, start, juce::jmin (n, length - 1 - writeIndex), p);
         }
 
-        ++refreshCounter;
+        refreshCounter += n;
+        return n;
     }
 
-    void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
+    // The offset wait lasts while offset / 100 x (R - 1) > offsetCounter, compared
+    // as floats: how many more samples that holds for (the comparison only
+    // turns false once, so the first sample where it does is found by halving).
+    int _offsetWaitLeft (float offsetPercent) const noexcept
     {
-        if (landing == Landing::none)
+        const float limit = offsetPercent / 100.0f * (float) (refreshLength - 1);
+        const auto waits = [limit] (int counter) { return limit > (float) counter; };
+
+        if (! waits (offsetCounter))
+            return 0;
+
+        return _firstWhere (offsetCounter, juce::jmax (offsetCounter + 1, refreshLength), [&] (int c) { return ! waits (c); }) - offsetCounter;
+    }
+
+    // The first value in [from, to) where a predicate that turns true once (and
+    // stays true) holds; `to` when it never does there.
+    template <typename Predicate>
+    static int _firstWhere (int from, int to, Predicate&& holds) noexcept
+    {
+        while (from < to)
+        {
+            const int middle = from + (to - from) / 2;
+
+            if (holds (middle))
+                to = middle;
+            else
+                from = middle + 1;
+        }
+
+        return from;
+    }
+
+    //==============================================================================
+    // The dry stretches (offset wait, tail, a re-aligned cycle's remainder): the
+    // driven input through the on/off stage, and the landing fade if one runs.
+    int _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p)
+    {
+        if (landing != Landing::none)
+            return _passThroughLanding (working, channels, start, n, p);
+
+        wetIsEffect = false;
+
+        if (channels == 0)
+            return n;
+
+        n = _limitToOnOffRamp (n, p.isOn);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* x = working.getWritePointer (ch, start);
+            _onOffStage (x, x, n, ch, p.isOn);
+        }
+
+        _advanceOnOff (n, channels, p.isOn);
+        return n;
+    }
+
+    // A stretch of the fade always runs to its end or stays past it, so each
+    // sample of the stretch either fades or gives the target.
+    static Stretch::Ramp _rampOf (const CrossFader& fader) noexcept { return { fader.counter, fader.length() }; }
+
+    static int _limitToRamp (int n, const CrossFader& fader) noexcept
+    {
+        const int left = fader.callsLeftInRamp();
+        return left > 0 ? juce::jmin (n, left) : n;
+    }
+
+    int _limitToOnOffRamp (int n, bool on) const noexcept { return _limitToRamp (n, on ? onFaders[0] : offFaders[0]); }
+
+    // The on/off stage: on fades the wet signal in from silence, off fades it out to silence.
+    void _onOffStage (const float* in, float* out, int n, int ch, bool on) const noexcept
+    {
+        const auto& fader = on ? onFaders[(size_t) (ch % 2)] : offFaders[(size_t) (ch % 2)];
+
+        if (fader.callsLeftInRamp() > 0)
+        {
+            if (on)
+                Stretch::fadeFromConstant (0.0f, in, _rampOf (fader), 0, n, out);
+            else
+                Stretch::fadeToConstant (in, 0.0f, _rampOf (fader), 0, n, out);
+        }
+        else if (! on)
+        {
+            std::fill (out, out + n, 0.0f);
+        }
+        else if (out != in)
+        {
+            std::copy (in, in + n, out);
+        }
+    }
+
+    void _advanceOnOff (int n, int channels, bool on) noexcept
+    {
+        auto& running = on ? onFaders : offFaders;
+        auto& other = on ? offFaders : onFaders;
+
+        for (int parity = 0; parity < juce::jmin (2, channels); ++parity)
+            running[(size_t) parity].skip (n);
+
+        for (auto& fader : other)
+            fader.reset();
+    }
+
+    // While the landing fade runs, sample by sample as the fades themselves do.
+    int _passThroughLanding (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p)
+    {
+        const int length = mainDelayBuffer.getNumSamples();
+        const Gesture gesture (length, sampleRate, p.depth, p.shape, p.slice);
+
+        for (int i = start; i < start + n; ++i)
         {
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto* sample = working.getWritePointer (ch) + i;
-                *sample = (SampleType) _onOff ((float) *sample, ch);
+                const float x = (float) *sample;
+                const float effect = landing == Landing::onVoiceB ? _carriedEffect (ch, x, gesture) : landingFrom[(size_t) (ch % 2)];
+                *sample = (SampleType) _onOff (_land (effect, x, ch), ch, p.isOn);
             }
 
-            wetIsEffect = false;
-            return;
+            ++samplesSinceLanding;
+            _endLandingWhenFaded();
+            wetIsEffect = landing != Landing::none;
+
+            if (landing == Landing::none)
+                return i - start + 1;
         }
 
-        const int length = mainDelayBuffer.getNumSamples();
-        const Gesture gesture (length, sampleRate, depth, shape, slice);
-
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto* sample = working.getWritePointer (ch) + i;
-            const float x = (float) *sample;
-            const float effect = landing == Landing::onVoiceB ? _carriedEffect (ch, x, gesture) : landingFrom[(size_t) (ch % 2)];
-            *sample = (SampleType) _onOff (_land (effect, x, ch), ch);
-        }
-
-        ++samplesSinceLanding;
-        _endLandingWhenFaded();
-        wetIsEffect = landing != Landing::none;
+        return n;
     }
 
-    void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Gesture& g)
+    //==============================================================================
+    // The capture: a stretch that stays in one half of the buffer, on one side
+    // of the hand-over start and of the slice window's edge, and in which each
+    // fade either runs throughout or has run out.
+    int _captureAndReplay (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p)
     {
-        auto* out = working.getWritePointer (ch) + i;
-        auto* buf = mainDelayBuffer.getWritePointer (ch);
-        const float x = (float) *out;
-        const int w = writeIndex;
-        const size_t parity = (size_t) (ch % 2);
+        static_assert (std::is_same_v<SampleType, float>, "the capture runs in single precision");
 
-        buf[w] = (SampleType) x;
+        const int length = mainDelayBuffer.getNumSamples();
+        const Gesture g (length, sampleRate, p.depth, p.shape, p.slice);
+        const int w0 = writeIndex;
 
-        const float voiceA = _read (buf, g.length, g.readA (w));
-        const float voiceB = _read (buf, g.length, g.readB (w));
+        const bool firstHalf = g.isFirstHalf (w0);
+        const bool handsOver = g.handsOver (w0);
+        const bool inWindow = g.inSliceWindow (w0);
 
-        const float handOver = g.handsOver (w) ? voiceFaders[parity].process (voiceA, voiceB) : voiceA;
-        const float saturated = std::tanh (saturationDrive * handOver);
+        if (firstHalf)
+            n = juce::jmin (n, _firstWhere (w0, w0 + n, [&] (int w) { return ! g.isFirstHalf (w); }) - w0);
+        if (! handsOver)
+            n = juce::jmin (n, g.handOverStart - w0);
+        n = juce::jmin (n, _firstWhere (w0, w0 + n, [&] (int w) { return g.inSliceWindow (w) != inWindow; }) - w0);
 
-        const float shaped = g.inSliceWindow (w) ? sliceInFaders[parity].process (x, saturated)
-                                                 : sliceOutFaders[parity].process (saturated, x);
+        const auto& sliceFader = inWindow ? sliceInFaders[0] : sliceOutFaders[0];
+        if (handsOver)
+            n = _limitToRamp (n, voiceFaders[0]);
+        n = _limitToRamp (n, sliceFader);
+        n = _limitToOnOffRamp (n, p.isOn);
 
-        const float wet = landing == Landing::none ? shaped : _land (landingFrom[parity], shaped, ch);
-        lastWet[parity] = wet;
-        *out = (SampleType) _onOff (wet, ch);
+        if (landing != Landing::none)
+            n = landingFaders[0].callsLeftInRamp() > 0 ? _limitToRamp (n, landingFaders[0]) : 1; // the call that ends it
+
+        const bool voiceFades = handsOver && voiceFaders[0].callsLeftInRamp() > 0;
+        const bool needsA = ! handsOver || voiceFades;
+        const bool needsB = handsOver;
+        const bool sliceFades = sliceFader.callsLeftInRamp() > 0;
+        const bool needsEffect = inWindow || sliceFades; // past the fade out of the window it is dry
+        const bool lands = landing != Landing::none && landingFaders[0].callsLeftInRamp() > 0;
+        const int lastIndex = juce::jmax (0, length - 1);
+
+        float positionsA[Stretch::chunk], positionsB[Stretch::chunk], voiceA[Stretch::chunk], voiceB[Stretch::chunk];
+        float wet[Stretch::chunk];
+
+        for (int done = 0; done < n; done += Stretch::chunk)
+        {
+            const int m = juce::jmin (Stretch::chunk, n - done);
+            const int w = w0 + done;
+
+            // The reads never reach past the sample being written, so the
+            // whole chunk can be captured first.
+            for (int ch = 0; ch < channels; ++ch)
+                std::copy_n (working.getReadPointer (ch, start + done), m, mainDelayBuffer.getWritePointer (ch, w));
+
+            if (needsEffect && needsA && firstHalf)
+                Stretch::readPositionsA (g, w, m, positionsA);
+            if (needsEffect && needsB && ! firstHalf)
+                Stretch::readPositionsB (g, w, m, positionsB);
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                float* out = working.getWritePointer (ch, start + done);
+                const float* buf = mainDelayBuffer.getReadPointer (ch);
+                const size_t parity = (size_t) (ch % 2);
+
+                if (needsEffect)
+                {
+                    // Voice A rests in the second half; voice B waits at the start in the first.
+                    if (needsA)
+                    {
+                        if (firstHalf)
+                            Stretch::read (buf, lastIndex, positionsA, m, voiceA);
+                        else
+                            std::fill (voiceA, voiceA + m, Stretch::readAt (buf, lastIndex, g.heldA));
+                    }
+
+                    if (needsB)
+                    {
+                        if (firstHalf)
+                            std::fill (voiceB, voiceB + m, Stretch::readAt (buf, lastIndex, 0.0f));
+                        else
+                            Stretch::read (buf, lastIndex, positionsB, m, voiceB);
+                    }
+
+                    const float* voice = needsA ? voiceA : voiceB;
+                    if (voiceFades)
+                    {
+                        Stretch::fade (voiceA, voiceB, _rampOf (voiceFaders[parity]), done, m, wet);
+                        voice = wet;
+                    }
+
+                    Stretch::saturate (voice, m, wet);
+
+                    if (inWindow && sliceFades)
+                        Stretch::fade (out, wet, _rampOf (sliceInFaders[parity]), done, m, wet);
+                    else if (! inWindow)
+                        Stretch::fade (wet, out, _rampOf (sliceOutFaders[parity]), done, m, wet);
+                }
+                else
+                {
+                    std::copy_n (out, m, wet);
+                }
+
+                if (lands)
+                    Stretch::fadeFromConstant (landingFrom[parity], wet, _rampOf (landingFaders[parity]), done, m, wet);
+
+                lastWet[parity] = wet[m - 1];
+                _onOffStageAt (wet, out, done, m, ch, p.isOn);
+            }
+        }
+
+        for (int parity = 0; parity < juce::jmin (2, channels); ++parity)
+        {
+            if (handsOver)
+                voiceFaders[(size_t) parity].skip (n);
+            (inWindow ? sliceInFaders : sliceOutFaders)[(size_t) parity].skip (n);
+            if (landing != Landing::none)
+                landingFaders[(size_t) parity].skip (n);
+        }
+
+        if (channels > 0)
+            _advanceOnOff (n, channels, p.isOn);
+
+        writeIndex += n;
+        _endLandingWhenFaded();
+        wetIsEffect = landing != Landing::none || ! _sliceLeavesItDry (g, writeIndex - 1);
+        return n;
+    }
+
+    // The on/off stage for a chunk that starts `k0` samples into its stretch.
+    void _onOffStageAt (const float* in, float* out, int k0, int n, int ch, bool on) const noexcept
+    {
+        const auto& fader = on ? onFaders[(size_t) (ch % 2)] : offFaders[(size_t) (ch % 2)];
+
+        if (fader.callsLeftInRamp() > 0)
+        {
+            if (on)
+                Stretch::fadeFromConstant (0.0f, in, _rampOf (fader), k0, n, out);
+            else
+                Stretch::fadeToConstant (in, 0.0f, _rampOf (fader), k0, n, out);
+        }
+        else if (! on)
+        {
+            std::fill (out, out + n, 0.0f);
+        }
+        else
+        {
+            std::copy_n (in, n, out);
+        }
     }
 
     //==============================================================================
@@ -372,15 +622,21 @@ private:
         _beginLanding (Landing::fromHeldValue);
     }
 
-    void _landOnVoiceB (int length)
+    void _landOnVoiceB (int length, const BlockParameters& p)
     {
-        const Gesture gesture (length, sampleRate, depth, shape, slice);
+        const Gesture gesture (length, sampleRate, p.depth, p.shape, p.slice);
         const int last = length - 2; // the last captured position
+
+        if (_sliceLeavesItDry (gesture, last))
+            return; // the slice window has already faded the effect out: nothing to land
         carriedReadB = gesture.readB (last);
         carriedSpeedB = last > 0 ? carriedReadB - gesture.readB (last - 1) : 0.0f;
         carriedSliceWindow = gesture.inSliceWindow (last);
         _beginLanding (Landing::onVoiceB);
     }
+
+    // Past the slice window's fade out, the capture gives the dry signal itself.
+    bool _sliceLeavesItDry (const Gesture& g, int w) const noexcept { return ! g.inSliceWindow (w) && sliceOutFaders[0].isFinished; }
 
     void _beginLanding (Landing from)
     {
@@ -425,44 +681,19 @@ private:
 
         const float readB = juce::jlimit (0.0f, (float) juce::jmax (0, last),
                                           carriedReadB + carriedSpeedB * (float) (samplesSinceLanding + 1));
-        const float voiceA = _read (buf, g.length, g.heldA);
-        const float voiceB = _read (buf, g.length, readB);
-        const float saturated = std::tanh (saturationDrive * voiceFaders[parity].process (voiceA, voiceB));
+        const float voiceA = Stretch::readAt (buf, juce::jmax (0, g.length - 1), g.heldA);
+        const float voiceB = Stretch::readAt (buf, juce::jmax (0, g.length - 1), readB);
+        const float saturated = Saturation::saturate (voiceFaders[parity].process (voiceA, voiceB));
 
         return carriedSliceWindow ? sliceInFaders[parity].process (x, saturated)
                                   : sliceOutFaders[parity].process (saturated, x);
     }
 
-    // Linear interpolation; an integral position reads that sample exactly.
-    static float _read (const SampleType* buf, int length, float r) noexcept
-    {
-        const float n = (float) length;
-
-        if (r >= n)
-            r -= n;
-
-        if (! (r >= 0.0f)) // also catches NaN
-            r = 0.0f;
-
-        int i0 = (int) std::floor (r);
-        int i1 = (int) std::ceil (r);
-
-        if (i0 >= length) i0 -= length;
-        if (i1 >= length) i1 -= length;
-
-        i0 = juce::jlimit (0, length - 1, i0);
-        i1 = juce::jlimit (0, length - 1, i1);
-
-        const float a = (float) buf[i0];
-        const float b = (float) buf[i1];
-        return a + (b - a) * (r - (float) i0);
-    }
-
-    float _onOff (float v, int ch) noexcept
+    float _onOff (float v, int ch, bool on) noexcept
     {
         const auto parity = (size_t) (ch % 2);
 
-        if (isOn)
+        if (on)
         {
             const float result = onFaders[parity].process (0.0f, v);
             offFaders[0].reset();
@@ -517,8 +748,6 @@ private:
         {
         }
     }
-
-    static inline const float saturationDrive = std::pow (10.0f, 0.15f); // +3 dB into the tanh
 
     int capturePerChannelCapacity = 0;
 

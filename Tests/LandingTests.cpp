@@ -5,6 +5,7 @@
 #include "DemoLoop.h"
 #include "Gesture.h"
 #include "ProcessorRender.h"
+#include "Reference/ReferenceChain.h"
 
 #include <gtest/gtest.h>
 
@@ -232,8 +233,9 @@ juce::AudioBuffer<float> noise (int channels, double seconds, double sampleRate)
 
 // Outside the 10 ms after each landing, every output sample is bit for bit what
 // the engine gave before the landing fade existed. The fingerprints were taken
-// from that engine with these same renders; SPINDREL_PRINT_FINGERPRINTS=1 prints
-// the ones the engine gives now.
+// from that engine with these same renders. They are checked on the kept
+// per-sample engine (Reference/), which the plug-in's engine matches to within
+// 1e-6 (GoldenRenderTests); SPINDREL_PRINT_FINGERPRINTS=1 prints the ones it gives now.
 TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
 {
     struct Case
@@ -260,7 +262,7 @@ TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
     for (const auto& c : cases)
     {
         const auto input = noise (c.channels, 6.0, c.sampleRate);
-        const auto output = testing_render::render (input, c.settings, c.sampleRate, c.bpm, 300);
+        const auto output = renderThroughReference (input, c.settings, c.sampleRate, c.bpm, 300);
         // The windows are 480 samples long; at 44.1 kHz the 441-sample fade lies inside them.
         const auto skip = CycleLayout (c.settings, c.bpm, c.sampleRate).landingWindows (output.getNumSamples());
         const auto fingerprint = fingerprintOutside (output, skip);

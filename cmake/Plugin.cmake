@@ -92,6 +92,7 @@ target_link_libraries(Spindrel
         juce::juce_gui_extra
     PUBLIC
         spindrel_system_libs
+        spindrel_float_flags
         juce::juce_recommended_config_flags
         juce::juce_recommended_warning_flags)
 

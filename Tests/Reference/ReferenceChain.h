@@ -6,10 +6,13 @@
 // every parameter read where it is used. Parameters are set in their own units,
 // as the processor copies them into its engine.
 
+#include "HostPlayHead.h"
 #include "HostTransport.h"
+#include "Parameters.h"
 #include "ReferenceSpindrel.h"
 
 #include <cmath>
+#include <map>
 
 class ReferenceChain
 {
@@ -75,3 +78,43 @@ private:
     double rate = 44100.0;
     int numChannels = 0;
 };
+
+// A project played from its start through the kept chain, the way our host
+// layer plays one: settings (parameter ID -> value in its own units), then
+// preparation, then blocks with a playing transport at a steady tempo.
+inline juce::AudioBuffer<float> renderThroughReference (const juce::AudioBuffer<float>& input, const std::map<juce::String, float>& settings,
+                                                        double sampleRate, double bpm, int blockSize)
+{
+    ReferenceChain chain;
+    chain.prepare (sampleRate, input.getNumChannels());
+
+    auto& e = chain.engine;
+    e.shape = 50.0f; // the parameter's default, as the processor copies it in
+    for (const auto& [id, v] : settings)
+    {
+        if (id == onID) e.isOn = v >= 0.5f;
+        else if (id == speedID) e.speedIndex = (int) v;
+        else if (id == refreshID) e.refreshIndex = (int) v;
+        else if (id == depthID) e.depth = v;
+        else if (id == shapeID) e.shape = v;
+        else if (id == offsetID) e.offset = v;
+        else if (id == sliceID) e.slice = v;
+        else if (id == inputID) e.inputGainDb = v;
+        else if (id == mixID) e.mix = v;
+        else if (id == outputID) e.outputGainDb = v;
+    }
+
+    host::HostPlayHead head;
+    head.transport.bpm = bpm;
+    auto output = input;
+
+    for (int start = 0; start < output.getNumSamples(); start += blockSize)
+    {
+        const int n = juce::jmin (blockSize, output.getNumSamples() - start);
+        juce::AudioBuffer<float> block (output.getArrayOfWritePointers(), output.getNumChannels(), start, n);
+        chain.process (block, &head);
+        head.advance (n, sampleRate);
+    }
+
+    return output;
+}

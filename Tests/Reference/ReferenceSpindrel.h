@@ -173,15 +173,14 @@ public:
     //
     // The engine re-aligns only at the first playing block with a position
     // after preparation or a stopped block, and where the position jumps (a
-    // loop, a locate): where it differs by more than half a sample from the
-    // previous block's position moved on by that block's length at that
+    // loop, a locate): where it differs by more than the host's rounding from
+    // the previous block's position moved on by that block's length at that
     // block's tempo. Between re-alignments it counts samples, so a tempo
     // change still waits for the next cycle.
     void followHostGrid (double ppqPosition, float hostBpm, int hostBpmTimes100, int numSamples)
     {
         const double quartersPerSample = (double) hostBpm / 60.0 / (double) sampleRate;
-        const double halfSample = 0.5 * quartersPerSample;
-        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > halfSample;
+        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > _hostRounding (quartersPerSample);
 
         if (gridAlignPending || jumped)
             _alignToHostGrid (ppqPosition, quartersPerSample, hostBpm, hostBpmTimes100);
@@ -227,24 +226,34 @@ public:
 private:
     //==============================================================================
     //==============================================================================
-    // Rounding: a position within half a sample of a boundary (either side)
-    // is on it, and this block's first sample starts the new cycle. Otherwise
-    // the rest of the current cycle plays dry, and the next cycle starts at
-    // the sample nearest the next boundary (half-way rounds to the later one):
-    // round ((boundary - position) / quartersPerSample) samples from here,
-    // always at least one.
+    // Hosts round the position they report: Ardour to 1/1920 of a quarter
+    // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
+    // to 6 samples), others to their own tick. Differences up to 1/480 of a
+    // quarter note (1 ms at 120 BPM), or half a sample where that is more,
+    // are the host's rounding, not a jump; no loop or locate is that short.
+    static double _hostRounding (double quartersPerSample) noexcept
+    {
+        return juce::jmax (0.5 * quartersPerSample, 1.0 / 480.0);
+    }
+
+    // Rounding: a position within the host's rounding of a boundary (either
+    // side) is on it, and this block's first sample starts the new cycle.
+    // Otherwise the rest of the current cycle plays dry, and the next cycle
+    // starts at the sample nearest the next boundary (half-way rounds to the
+    // later one): round ((boundary - position) / quartersPerSample) samples
+    // from here, always at least one.
     void _alignToHostGrid (double ppqPosition, double quartersPerSample, float hostBpm, int hostBpmTimes100)
     {
         const double cycleQuarters = (double) noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)];
         const double sinceBoundary = ppqPosition - std::floor (ppqPosition / cycleQuarters) * cycleQuarters;
         const double untilBoundary = cycleQuarters - sinceBoundary;
-        const double halfSample = 0.5 * quartersPerSample;
+        const double onBoundary = _hostRounding (quartersPerSample);
 
         _followTempo (hostBpm, hostBpmTimes100);
         _landIfTheEffectIsHeard();
         _startNewCycle();
 
-        if (sinceBoundary <= halfSample || untilBoundary <= halfSample)
+        if (sinceBoundary <= onBoundary || untilBoundary <= onBoundary)
             return;
 
         refreshLength = (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), std::floor (untilBoundary / quartersPerSample + 0.5));
@@ -300,7 +309,7 @@ private:
 
             ++writeIndex;
             _endLandingWhenFaded();
-            wetIsEffect = true;
+            wetIsEffect = landing != Landing::none || ! _sliceLeavesItDry (gesture, writeIndex - 1);
         }
 
         ++refreshCounter;
@@ -382,11 +391,17 @@ private:
     {
         const Gesture gesture (length, sampleRate, depth, shape, slice);
         const int last = length - 2; // the last captured position
+
+        if (_sliceLeavesItDry (gesture, last))
+            return; // the slice window has already faded the effect out: nothing to land
         carriedReadB = gesture.readB (last);
         carriedSpeedB = last > 0 ? carriedReadB - gesture.readB (last - 1) : 0.0f;
         carriedSliceWindow = gesture.inSliceWindow (last);
         _beginLanding (Landing::onVoiceB);
     }
+
+    // Past the slice window's fade out, the capture gives the dry signal itself.
+    bool _sliceLeavesItDry (const Gesture& g, int w) const noexcept { return ! g.inSliceWindow (w) && sliceOutFaders[0].isFinished; }
 
     void _beginLanding (Landing from)
     {

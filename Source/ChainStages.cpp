@@ -1,0 +1,24 @@
+#include "ChainStages.h"
+
+#include "SimdDispatch.h"
+#include "Spindrel.h"
+
+namespace ChainStages
+{
+SPINDREL_BUFFER_LOOP void drive (float* samples, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        samples[i] = Spindrel<float>::softClip (samples[i] * gain);
+}
+
+SPINDREL_BUFFER_LOOP void mixOut (float* dryInOut, const float* wet, int numSamples, float mix, float gain, float trim) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float v = (1.0f - mix) * dryInOut[i] + mix * wet[i];
+        v = v * gain;
+        v = v * trim;
+        dryInOut[i] = Spindrel<float>::softClip (v);
+    }
+}
+} // namespace ChainStages

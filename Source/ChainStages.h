@@ -1,0 +1,10 @@
+#pragma once
+
+// The stages around the engine, over a buffer at a time: the input drive into
+// the soft clip, and the output mix, level and trim into the soft clip.
+namespace ChainStages
+{
+void drive (float* samples, int numSamples, float gain) noexcept;
+
+void mixOut (float* dryInOut, const float* wet, int numSamples, float mix, float gain, float trim) noexcept;
+} // namespace ChainStages
