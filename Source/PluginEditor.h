@@ -70,7 +70,8 @@ public:
         void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     };
 
-    // The mark every look draws around the control that has the keyboard focus.
+    // The colour of every focus mark, and the frame the looks draw around a
+    // focused knob (and the editor around the power key).
     static const juce::Colour focusMarkColour;
     static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
 

@@ -80,7 +80,7 @@ TEST (Lv2Tools, Lv2infoReadsTheBundleWithoutAWarning)
 // every host; with them in the path lv2info names the class as hosts list it.
 TEST (Lv2Tools, Lv2infoFilesItAsADelayPluginWithoutAnEmptyEmail)
 {
-    const auto info = runCommand ("LV2_PATH='" + lv2Folder + ":" SPINDREL_LV2_SPECIFICATIONS "' lv2info '" + uri + "'");
+    const auto info = runCommand ("LV2_PATH='" + lv2Folder + ":" SPINDREL_LV2_CORE_FOLDER "' lv2info '" + uri + "'");
 
     EXPECT_EQ (info.status, 0);
     EXPECT_EQ (info.err, "") << "lv2info wrote to stderr while reading the bundle";
