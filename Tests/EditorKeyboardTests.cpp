@@ -189,6 +189,16 @@ TEST_F (EditorKeyboard, TabWalksThePanelInReadingOrder)
     }
 
     EXPECT_EQ (walked.joinIntoString (", "), expected.joinIntoString (", "));
+
+    // Shift+Tab walks back, round the end as well.
+    juce::StringArray back;
+    for (int i = 0; i < 3; ++i)
+    {
+        open.editor->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier, 0));
+        pump (30);
+        back.add (nameOf (focusedControl()));
+    }
+    EXPECT_EQ (back.joinIntoString (", "), "output label, output knob, mix label");
     EXPECT_EQ (open.plain (speedID), 7.0f) << "walking through the labels changed a value";
     EXPECT_EQ (open.plain (depthID), 100.0f) << "walking through the labels changed a value";
 }
