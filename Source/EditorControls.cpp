@@ -68,6 +68,8 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
     onAttachment = std::make_unique<ButtonAttachment> (valueTreeState, onID, onButton);
     // The background picture carries the switch, so any change of the button redraws the window.
     onButton.onStateChange = [this] { repaint(); };
+    // Screen readers name it as hosts do, and read its state as "On" or "Off".
+    onButton.setTitle (valueTreeState.getParameter (onID)->getName (64));
 
     struct Control
     {
@@ -106,6 +108,10 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
         addAndMakeVisible (slider);
         // Attached before the callbacks exist, so the attachment's first update stays silent.
         control.attachment = std::make_unique<SliderAttachment> (valueTreeState, id, slider);
+        // The attachment gives the knob the parameter's value texts, which
+        // screen readers read with the host's name for it.
+        const auto name = valueTreeState.getParameter (id)->getName (64);
+        slider.setTitle (name);
         slider.onDragStart = [this, &id, &label, unitSuffix]
         { label.setText (labelText (valueTreeState, id, unitSuffix), juce::dontSendNotification); };
         slider.onValueChange = slider.onDragStart;
@@ -116,6 +122,9 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
         label.setMouseCursor (juce::MouseCursor::PointingHandCursor);
         label.setLookAndFeel (&largeLabelLookAndFeel);
         label.setText (labelText (valueTreeState, id, unitSuffix), juce::dontSendNotification);
+        // Screen readers read a label's text as its title; its help names the
+        // parameter, and the in-place editor is titled with it.
+        label.setTooltip (name);
         addAndMakeVisible (label);
 
         // Start from the exact current value, selected so that typing replaces it.
@@ -123,6 +132,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
         {
             if (auto* editor = label.getCurrentTextEditor())
             {
+                editor->setTitle (label.getTooltip());
                 editor->setText (labelText (valueTreeState, id, unitSuffix), true);
                 editor->selectAll();
             }

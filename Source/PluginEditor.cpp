@@ -9,6 +9,7 @@ TarnlowSpindrelAudioProcessorEditor::TarnlowSpindrelAudioProcessorEditor (Tarnlo
     // before it is configured and added.
     setSize (800, 500);
     initializeControls();
+    initializeKeyboard();
 }
 
 TarnlowSpindrelAudioProcessorEditor::~TarnlowSpindrelAudioProcessorEditor()
@@ -45,6 +46,11 @@ void TarnlowSpindrelAudioProcessorEditor::paint (juce::Graphics& g)
 
     if (image.isValid())
         g.drawImage (image, getLocalBounds().toFloat());
+
+    // The power key draws nothing of its own, so its focus mark goes on the
+    // panel, in the margin between the painted key and the button's edge.
+    if (onButton.hasKeyboardFocus (false))
+        drawFocusMark (g, onButton.getBounds().toFloat().reduced (1.0f), 4.0f);
 }
 
 void TarnlowSpindrelAudioProcessorEditor::resized()

@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 // The plug-in's window: a fixed 800 x 500 panel picture with transparent
@@ -16,6 +17,7 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized() override;
+    bool keyPressed (const juce::KeyPress&) override;
 
     // Index of the note division whose name equals the text exactly, or -1.
     int formatDelayTimeStringToInt (juce::String);
@@ -52,6 +54,7 @@ public:
         LargeLabelLookAndFeel();
         ~LargeLabelLookAndFeel() override;
 
+        void drawLabel (juce::Graphics&, juce::Label&) override;
         void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
         void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     };
@@ -62,19 +65,53 @@ public:
         SmallLabelLookAndFeel();
         ~SmallLabelLookAndFeel() override;
 
+        void drawLabel (juce::Graphics&, juce::Label&) override;
         void fillTextEditorBackground (juce::Graphics&, int width, int height, juce::TextEditor&) override;
         void drawTextEditorOutline (juce::Graphics&, int width, int height, juce::TextEditor&) override;
     };
+
+    // The colour of every focus mark, and the frame the looks draw around a
+    // focused knob (and the editor around the power key).
+    static const juce::Colour focusMarkColour;
+    static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
 
 private:
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
+    // Hands the key presses of one control to a function of the editor; the
+    // control sees them before its own handling does.
+    struct KeyHandler : public juce::KeyListener
+    {
+        std::function<bool (const juce::KeyPress&, juce::Component&)> onKey;
+        bool keyPressed (const juce::KeyPress& key, juce::Component* origin) override
+        {
+            return onKey != nullptr && origin != nullptr && onKey (key, *origin);
+        }
+    };
+
+    // Sliders and labels do not repaint when the keyboard focus comes or goes,
+    // so their focus marks would linger or never show; this repaints both ends.
+    struct FocusRepainter : public juce::FocusChangeListener
+    {
+        explicit FocusRepainter (juce::Component& editorToWatch);
+        ~FocusRepainter() override;
+        void globalFocusChanged (juce::Component* focused) override;
+
+        juce::Component& editor;
+        juce::Component::SafePointer<juce::Component> lastFocused;
+    };
+
     void initializeControls();
+    void initializeKeyboard();
+    bool knobKeyPressed (const juce::String& parameterID, const juce::KeyPress&);
 
     // Declaration order is construction order: every attachment comes after the
     // control it binds, and the looks come after every control, so neither
-    // outlives nor predeceases what it refers to.
+    // outlives nor predeceases what it refers to. The key handlers come first:
+    // the controls keep pointers to them until they go.
+    KeyHandler knobKeys, powerKeys;
+
     juce::Slider inputSlider, mixSlider, outputSlider;
     std::unique_ptr<SliderAttachment> inputAttachment, mixAttachment, outputAttachment;
     juce::Label inputLabel, mixLabel, outputLabel;
@@ -93,6 +130,8 @@ private:
     SmallSliderLookAndFeel smallSliderLookAndFeel;
     LargeLabelLookAndFeel largeLabelLookAndFeel;
     SmallLabelLookAndFeel smallLabelLookAndFeel; // kept for labels that want it; none does today
+
+    FocusRepainter focusRepainter { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnlowSpindrelAudioProcessorEditor)
 };

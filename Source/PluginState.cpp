@@ -2,8 +2,11 @@
 
 #include "PluginProcessor.h"
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <optional>
+#include <vector>
 
 namespace
 {
@@ -54,13 +57,10 @@ bool isCanonical (const juce::String& text)
 }
 
 // The XML text of a settings block, read as getXmlFromBinary reads it, or
-// nothing when the block is not one. Two guards keep JUCE's XML reader away
-// from text it cannot handle:
-// - text that is not valid UTF-8 (a damaged block may end inside a multi-byte
-//   character) makes it read past the end of the text, and characters in
-//   over-long form get cut short when written again;
-// - a processing instruction after the declaration, followed by text, makes it
-//   loop forever. The plug-in never writes one.
+// nothing when the block is not one. Text that is not valid UTF-8 (a damaged
+// block may end inside a multi-byte character) makes JUCE's XML reader read
+// past the end of the text, and characters in over-long form get cut short
+// when written again.
 std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
@@ -83,12 +83,166 @@ std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
     if (! isCanonical (text))
         return {};
 
-    const auto declaration = text.indexOf ("<?");
-
-    if (declaration >= 0 && (text.indexOf (declaration + 2, "<?") >= 0 || text.substring (0, declaration).trim().isNotEmpty()))
-        return {};
-
     return text;
+}
+
+// JUCE's XML reader skips processing instructions, comments and white space
+// together, but when text follows them between an element's children it steps
+// back to the instruction to read the text as such, skips it again, and never
+// returns. This finds, for every "<?" in a text, whether such a skip from it
+// ends in text, and where: it follows the reader's own skip, remembering each
+// place it has been, so that a text full of "<?" still takes one pass.
+class InstructionSkips
+{
+public:
+    explicit InstructionSkips (const juce::String& textToScan)
+        : text (textToScan), bytes (text.toRawUTF8()), numBytes ((int) text.getNumBytesAsUTF8()),
+          nextInstructionClose (nextOccurrences ("?>")), nextCommentClose (nextOccurrences ("-->")),
+          skipEnd ((size_t) numBytes + 1, unknown)
+    {
+    }
+
+    // Byte offsets of the text that follows a "<?" and whatever the reader
+    // skips with it, in order, each once.
+    std::vector<int> textAfterInstructions()
+    {
+        std::vector<int> starts;
+
+        for (int i = 0; i + 1 < numBytes; ++i)
+            if (bytes[i] == '<' && bytes[i + 1] == '?')
+                if (const auto end = skipFrom (i); end != none)
+                    starts.push_back (end);
+
+        std::sort (starts.begin(), starts.end());
+        starts.erase (std::unique (starts.begin(), starts.end()), starts.end());
+        return starts;
+    }
+
+private:
+    static constexpr int unknown = -2, none = -1;
+
+    std::vector<int> nextOccurrences (const char* pattern) const
+    {
+        const auto length = (int) std::strlen (pattern);
+        std::vector<int> next ((size_t) numBytes + 1, none);
+
+        for (int i = numBytes - length; i >= 0; --i)
+            next[(size_t) i] = std::memcmp (bytes + i, pattern, (size_t) length) == 0 ? i : next[(size_t) i + 1];
+
+        return next;
+    }
+
+    // Where the reader's skip from `from` stops at text, or none when it
+    // stops at other markup or at the end.
+    int skipFrom (int from)
+    {
+        std::vector<int> visited;
+        int result = none;
+
+        for (auto at = from;;)
+        {
+            if (skipEnd[(size_t) at] != unknown)
+            {
+                result = skipEnd[(size_t) at];
+                break;
+            }
+
+            visited.push_back (at);
+
+            auto p = juce::CharPointer_UTF8 (bytes + at);
+            p.incrementToEndOfWhitespace();
+            const auto next = (int) (p.getAddress() - bytes);
+
+            if (p.isEmpty())
+                break;
+
+            if (bytes[next] != '<')
+            {
+                result = next;
+                break;
+            }
+
+            const auto* closes = &nextInstructionClose;
+            auto contentStart = next + 2, closeLength = 2;
+
+            if (std::strncmp (bytes + next, "<!--", 4) == 0)
+            {
+                closes = &nextCommentClose;
+                contentStart = next + 4;
+                closeLength = 3;
+            }
+            else if (bytes[next + 1] != '?')
+            {
+                break;
+            }
+
+            const auto close = contentStart <= numBytes ? (*closes)[(size_t) contentStart] : none;
+
+            if (close == none)
+                break;
+
+            at = close + closeLength;
+        }
+
+        for (const auto at : visited)
+            skipEnd[(size_t) at] = result;
+
+        return result;
+    }
+
+    const juce::String text;
+    const char* const bytes;
+    const int numBytes;
+    const std::vector<int> nextInstructionClose, nextCommentClose;
+    std::vector<int> skipEnd;
+};
+
+// Whether JUCE's reader would loop on the text. Only a "<?" that the reader
+// meets between an element's children matters; the same characters inside a
+// comment, an attribute value or character data are harmless. Rather than
+// follow all of XML to tell these apart, an element of a reserved name is put
+// in front of every text that a skip from a "<?" ends in, and JUCE's own
+// reader reads the result, which can no longer loop: markup now follows every
+// such skip. A reserved element in the tree marks a place where the original
+// text loops; text that fails to read would have failed as it came.
+bool makesTheReaderLoop (const juce::String& text)
+{
+    const auto textStarts = InstructionSkips (text).textAfterInstructions();
+
+    if (textStarts.empty())
+        return false;
+
+    static const juce::String marker ("spindrel-text-after-instruction");
+    const auto* bytes = text.toRawUTF8();
+    juce::MemoryOutputStream marked;
+    int copiedUpTo = 0;
+
+    for (const auto textStart : textStarts)
+    {
+        marked.write (bytes + copiedUpTo, (size_t) (textStart - copiedUpTo));
+        marked << "<" << marker << "/>";
+        copiedUpTo = textStart;
+    }
+
+    marked << (bytes + copiedUpTo);
+    const auto xml = juce::parseXML (marked.toUTF8());
+
+    if (xml == nullptr)
+        return true;
+
+    std::function<bool (const juce::XmlElement&)> holdsMarker = [&] (const juce::XmlElement& element)
+    {
+        if (element.hasTagName (marker))
+            return true;
+
+        for (auto* child : element.getChildIterator())
+            if (holdsMarker (*child))
+                return true;
+
+        return false;
+    };
+
+    return holdsMarker (*xml);
 }
 
 // XML forbids an attribute twice in one element, but JUCE's reader keeps both;
@@ -122,7 +276,7 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
     // foreign block must never change a producer's settings.
     const auto text = settingsText (data, sizeInBytes);
 
-    if (! text.has_value())
+    if (! text.has_value() || makesTheReaderLoop (*text))
         return;
 
     const auto xml = juce::parseXML (*text);

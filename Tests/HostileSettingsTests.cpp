@@ -176,29 +176,80 @@ TEST (HostileSettings, RepeatedAttributesAreRefused)
     }
 }
 
+// Settings text written straight into a block, as a hand-edited or foreign
+// project would carry it.
+juce::MemoryBlock blockHolding (const juce::String& xml)
+{
+    juce::MemoryBlock block;
+    block.append ("VC2!", 4);
+    const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
+    block.append (&length, 4);
+    block.append (xml.toRawUTF8(), length + 1);
+    return block;
+}
+
 // JUCE's XML reader loops forever on a processing instruction followed by text
-// inside an element. The plug-in never writes one after the declaration, so a
-// block that holds one is refused (and must return at all).
-TEST (HostileSettings, ProcessingInstructionsAfterTheDeclarationAreRefused)
+// inside an element, with or without white space and comments between them.
+// Such a block is refused (and the restore must return at all).
+TEST (HostileSettings, ProcessingInstructionsFollowedByTextAreRefused)
 {
     const char* const texts[] = {
         R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><?pi?>x<PARAM id="mix" value="16.0"/></PARAMETERS>)",
         R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="mix" value="16.0"/><?xml version="1.0"?> text</PARAMETERS>)",
         R"(<PARAMETERS><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
         R"(x<?xml version="1.0"?><PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" value="16.0"/> <?a?> <!-- c --> <?b?> &amp;</PARAMETERS>)",
+        R"(<PARAMETERS><PARAM id="mix" value="16.0"><NOTE><?pi?>x</NOTE></PARAM></PARAMETERS>)",
+        R"(<PARAMETERS><NOTE a="<?"/><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
     };
 
     for (const auto* text : texts)
     {
-        const juce::String xml (text);
-        juce::MemoryBlock block;
-        block.append ("VC2!", 4);
-        const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
-        block.append (&length, 4);
-        block.append (xml.toRawUTF8(), length + 1);
+        const auto block = blockHolding (text);
 
         PreparedProcessor p;
         p.setStateInformation (block.getData(), (int) block.getSize());
         EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
     }
+}
+
+// "<?" where the reader does not stop between children is plain text to it:
+// inside a comment, an attribute value or character data, or an instruction
+// followed by markup. Such blocks restore like any other.
+TEST (HostileSettings, HarmlessProcessingInstructionCharactersAreRestored)
+{
+    const char* const texts[] = {
+        R"(<?xml version="1.0" encoding="UTF-8"?> <!-- saved with <?xml?> in mind --> <PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><!-- a <?pi?> b --><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<PARAMETERS note="a <?pi?> b"><PARAM id="mix" value="16.0" note='<?x?>y'/></PARAMETERS>)",
+        R"(<PARAMETERS><NOTE><![CDATA[<?pi?> text]]></NOTE><PARAM id="mix" value="16.0"/></PARAMETERS>)",
+        R"(<?xml version="1.0"?> <?style x?> <PARAMETERS><?pi?> <PARAM id="mix" value="16.0"/><?pi?></PARAMETERS>)",
+    };
+
+    for (const auto* text : texts)
+    {
+        const auto block = blockHolding (text);
+
+        PreparedProcessor p;
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 16.0f) << text << " must restore";
+    }
+}
+
+// A block made of little else than instructions, with text after the last:
+// each "<?" starts a skip over all the rest, so a check that followed every
+// skip to its end would take hours here. It is refused like any other.
+TEST (HostileSettings, ManyProcessingInstructionsAreCheckedInOnePass)
+{
+    juce::MemoryOutputStream text;
+    text << "<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>";
+    for (int i = 0; i < 100000; ++i)
+        text << "<?a?><!---->";
+    text << "x</PARAMETERS>";
+
+    const auto block = blockHolding (text.toUTF8());
+
+    PreparedProcessor p;
+    p.setStateInformation (block.getData(), (int) block.getSize());
+    EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << "text after the instructions must be refused";
 }

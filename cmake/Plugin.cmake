@@ -45,6 +45,11 @@ if(TARGET Spindrel_LV2)
         COMMAND "${CMAKE_COMMAND}" "-DTTL=$<TARGET_FILE_DIR:Spindrel_LV2>/dsp.ttl"
                 -P "${CMAKE_SOURCE_DIR}/cmake/Lv2ChoiceScalePoints.cmake"
         VERBATIM)
+    # The plug-in's class, so hosts list it with delay effects, and no empty e-mail.
+    add_custom_command(TARGET Spindrel_LV2 POST_BUILD
+        COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Spindrel_LV2>"
+                -P "${CMAKE_SOURCE_DIR}/cmake/Lv2PluginClass.cmake"
+        VERBATIM)
 endif()
 
 set(spindrel_resources

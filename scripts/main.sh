@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# Only what this script installs and runs; scripts/test.sh builds the tests.
+bash scripts/build.sh --target Spindrel_VST3 Spindrel_LV2 Spindrel_Standalone spindrel-render
 BUILD_DIR="${BUILD_DIR:-build}"
 cmake --install "$BUILD_DIR" --component plugins
 

@@ -25,6 +25,15 @@ TEST_P (HostedIdentity, TheBundleHoldsExactlyOneSpindrelByTarnlow)
         EXPECT_EQ (d.fileOrIdentifier, SPINDREL_LV2_URI);
 }
 
+// The category a host files the plug-in under, as each format's scan reads it
+// from the bundle: VST3's sub-categories, LV2's plug-in class.
+TEST_P (HostedIdentity, HostsFileItAsAnEffectOfItsKind)
+{
+    const auto& d = bundle->description();
+    const auto expected = juce::String (GetParam().name) == "VST3" ? "Fx" : "Delay Plugin";
+    EXPECT_EQ (d.category, expected) << "category read from " << bundle->location();
+}
+
 TEST_P (HostedIdentity, AnEffectWithoutMidiLatencyOrTailThatHasAnEditor)
 {
     const auto d = host::HostDriver (hostedFactory()).describe();

@@ -72,7 +72,23 @@ TEST (Lv2Tools, Lv2infoReadsTheBundleWithoutAWarning)
     EXPECT_EQ (info.err, "") << "lv2info wrote to stderr while reading the bundle";
     EXPECT_NE (info.out.find ("\tName:              Spindrel\n"), std::string::npos) << info.out;
     EXPECT_NE (info.out.find ("\tAuthor:            Tarnlow\n"), std::string::npos) << info.out;
-    EXPECT_NE (info.out.find ("\tClass:             Plugin\n"), std::string::npos) << "not a plain effect: " << info.out;
+    // Without LV2's own descriptions in the path, the class falls back to the plain one.
+    EXPECT_NE (info.out.find ("\tClass:             Plugin\n"), std::string::npos) << "not an effect: " << info.out;
+}
+
+// Hosts read the class names from LV2's own descriptions, installed beside
+// every host; with them in the path lv2info names the class as hosts list it.
+TEST (Lv2Tools, Lv2infoFilesItAsADelayPluginWithoutAnEmptyEmail)
+{
+    const auto info = runCommand ("LV2_PATH='" + lv2Folder + ":" SPINDREL_LV2_CORE_FOLDER "' lv2info '" + uri + "'");
+
+    EXPECT_EQ (info.status, 0);
+    EXPECT_EQ (info.err, "") << "lv2info wrote to stderr while reading the bundle";
+    EXPECT_NE (info.out.find ("\tClass:             Delay Plugin\n"), std::string::npos)
+        << "hosts would not list it with delay effects: " << info.out;
+    EXPECT_EQ (info.out.find ("Author Email"), std::string::npos)
+        << "an e-mail that is no address (an empty <> reads as a file path): " << info.out;
+    EXPECT_NE (info.out.find ("\tAuthor Homepage:   https://tarnlow.com\n"), std::string::npos) << info.out;
 }
 
 TEST (Lv2Tools, Lv2infoShowsStereoAudioPortsALatencyPortAndNoMidi)
