@@ -12,11 +12,15 @@ namespace Saturation
 {
 inline const float drive = std::pow (10.0f, 0.15f); // +3 dB
 
-// e^y for y in [0, 20]: 2^k times a polynomial for e^r, |r| <= ln2 / 2.
+// e^y for y in [0, 20]: 2^k times a polynomial for e^r, |r| <= ln2 / 2. k is
+// rounded by adding 1.5 x 2^23, which leaves it in the low bits of the sum:
+// float arithmetic only, so no conversion stands in the way of vectorising.
 inline float expOfNonNegative (float y) noexcept
 {
-    const std::int32_t whole = (std::int32_t) (y * 1.44269504088896341f + 0.5f); // rounds, as y >= 0
-    const float k = (float) whole;
+    constexpr float roundingShift = 12582912.0f; // 1.5 x 2^23
+    const float shifted = y * 1.44269504088896341f + roundingShift;
+    const float k = shifted - roundingShift;
+
     float r = y - k * 0.693359375f; // ln 2 in two parts, so r keeps its precision
     r = r - k * -2.12194440e-4f;
 
@@ -28,7 +32,10 @@ inline float expOfNonNegative (float y) noexcept
     p = p * r + 5.0000001201e-1f;
     p = p * r * r + r + 1.0f;
 
-    const std::int32_t bits = (whole + 127) << 23;
+    std::int32_t shiftedBits, shiftBits;
+    std::memcpy (&shiftedBits, &shifted, sizeof (shiftedBits));
+    std::memcpy (&shiftBits, &roundingShift, sizeof (shiftBits));
+    const std::int32_t bits = (shiftedBits - shiftBits + 127) << 23;
     float scale;
     std::memcpy (&scale, &bits, sizeof (scale));
     return p * scale;
@@ -49,8 +56,9 @@ inline float tanh (float x) noexcept
     const float nearZero = x + x * x2 * s;
 
     const float away = std::copysign (1.0f - 2.0f / (expOfNonNegative (2.0f * a) + 1.0f), x);
-    const float result = magnitude < 0.3f ? nearZero : away;
-    return x == x && x != 0.0f ? result : x; // NaN stays NaN, and zero keeps its sign
+    float result = magnitude < 0.3f ? nearZero : away;
+    result = x == 0.0f ? x : result; // zero keeps its sign
+    return x == x ? result : x;      // and NaN stays NaN
 }
 
 inline float saturate (float v) noexcept { return Saturation::tanh (drive * v); }
