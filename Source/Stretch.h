@@ -25,18 +25,10 @@ struct Ramp
 };
 
 // Voice A's read positions over the first half, w = first, first + 1, ...
-inline void readPositionsA (const Gesture& g, int first, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-        out[k] = g.readAFirstHalf (first + k);
-}
+void readPositionsA (const Gesture& g, int first, int n, float* out) noexcept;
 
 // Voice B's read positions over the second half.
-inline void readPositionsB (const Gesture& g, int first, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-        out[k] = g.readBSecondHalf (first + k);
-}
+void readPositionsB (const Gesture& g, int first, int n, float* out) noexcept;
 
 // Linear interpolation at r, held inside [0, lastIndex]; an integral position
 // reads that sample exactly. The captured audio is finite, so the weight of
@@ -52,43 +44,18 @@ inline float readAt (const float* buffer, int lastIndex, float r) noexcept
     return a + (b - a) * (r - (float) i0);
 }
 
-inline void read (const float* buffer, int lastIndex, const float* positions, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-        out[k] = readAt (buffer, lastIndex, positions[k]);
-}
+void read (const float* buffer, int lastIndex, const float* positions, int n, float* out) noexcept;
+
+// Voice B carried on past the end of the capture, so the gesture lands softly:
+// from `start`, `speed` samples per sample, the first value at call number
+// firstCall, and held at the last captured sample rather than running on into
+// the part of the buffer this cycle never wrote.
+void carriedPositions (float start, float speed, int firstCall, float lastCaptured, int n, float* out) noexcept;
 
 // out = the fade from `from` to `to` over the ramp, from the ramp's k0-th call.
-inline void fade (const float* from, const float* to, Ramp ramp, int k0, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-    {
-        const float t = ramp.t (k0 + k);
-        out[k] = (1.0f - t) * from[k] + t * to[k];
-    }
-}
+void fade (const float* from, const float* to, Ramp ramp, int k0, int n, float* out) noexcept;
+void fadeFromConstant (float from, const float* to, Ramp ramp, int k0, int n, float* out) noexcept;
+void fadeToConstant (const float* from, float to, Ramp ramp, int k0, int n, float* out) noexcept;
 
-inline void fadeFromConstant (float from, const float* to, Ramp ramp, int k0, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-    {
-        const float t = ramp.t (k0 + k);
-        out[k] = (1.0f - t) * from + t * to[k];
-    }
-}
-
-inline void fadeToConstant (const float* from, float to, Ramp ramp, int k0, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-    {
-        const float t = ramp.t (k0 + k);
-        out[k] = (1.0f - t) * from[k] + t * to;
-    }
-}
-
-inline void saturate (const float* in, int n, float* out) noexcept
-{
-    for (int k = 0; k < n; ++k)
-        out[k] = Saturation::saturate (in[k]);
-}
+void saturate (const float* in, int n, float* out) noexcept;
 } // namespace Stretch

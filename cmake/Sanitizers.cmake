@@ -13,6 +13,9 @@ if(SPINDREL_SANITIZE OR SPINDREL_BUILD_FUZZERS)
     if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         message(FATAL_ERROR "Sanitizer and fuzzer builds need clang (CC=clang CXX=clang++)")
     endif()
+    # The sanitizer runtimes are not up when the loader picks between the
+    # versions of a multi-versioned loop, so these builds keep one version.
+    add_compile_definitions(SPINDREL_ONE_VERSION_OF_LOOPS=1)
 endif()
 
 if(SPINDREL_SANITIZE)
