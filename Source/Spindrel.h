@@ -209,6 +209,9 @@ public:
     // the grid's next boundary.
     bool isWaitingForTheGrid() const noexcept { return dryUntilCycleEnd; }
 
+    // Samples per channel the capture storage holds without growing.
+    int reservedCaptureLength() const noexcept { return capturePerChannelCapacity; }
+
     //==============================================================================
     // Cubic soft clip: slope 1.5 at zero, flat at full scale. NaN becomes silence
     // so that one bad input sample cannot poison the capture. Written without
@@ -428,30 +431,93 @@ private:
             fader.reset();
     }
 
-    // While the landing fade runs, sample by sample as the fades themselves do.
+    // While the landing fade runs: from voice B carried on (in the tail) or from
+    // the last effect value held (after a cycle start), to the dry signal.
     int _passThroughLanding (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p)
     {
+        const bool carried = landing == Landing::onVoiceB;
         const int length = mainDelayBuffer.getNumSamples();
-        const Gesture gesture (length, sampleRate, p.depth, p.shape, p.slice);
+        const Gesture g (length, sampleRate, p.depth, p.shape, p.slice);
+        const auto& sliceFader = carriedSliceWindow ? sliceInFaders[0] : sliceOutFaders[0];
 
-        for (int i = start; i < start + n; ++i)
+        n = landingFaders[0].callsLeftInRamp() > 0 ? _limitToRamp (n, landingFaders[0]) : 1; // the call that ends it
+        n = _limitToOnOffRamp (n, p.isOn);
+        if (carried)
+            n = _limitToRamp (_limitToRamp (n, voiceFaders[0]), sliceFader);
+
+        const bool lands = landingFaders[0].callsLeftInRamp() > 0;
+        const bool voiceFades = voiceFaders[0].callsLeftInRamp() > 0;
+        const bool sliceFades = sliceFader.callsLeftInRamp() > 0;
+        const int lastIndex = juce::jmax (0, length - 1);
+        const float lastCaptured = (float) juce::jmax (0, length - 2);
+
+        float positionsB[Stretch::chunk], voiceA[Stretch::chunk], voiceB[Stretch::chunk], wet[Stretch::chunk];
+
+        for (int done = 0; done < n; done += Stretch::chunk)
         {
+            const int m = juce::jmin (Stretch::chunk, n - done);
+
+            if (carried)
+                Stretch::carriedPositions (carriedReadB, carriedSpeedB, samplesSinceLanding + 1 + done, lastCaptured, m, positionsB);
+
             for (int ch = 0; ch < channels; ++ch)
             {
-                auto* sample = working.getWritePointer (ch) + i;
-                const float x = (float) *sample;
-                const float effect = landing == Landing::onVoiceB ? _carriedEffect (ch, x, gesture) : landingFrom[(size_t) (ch % 2)];
-                *sample = (SampleType) _onOff (_land (effect, x, ch), ch, p.isOn);
+                float* out = working.getWritePointer (ch, start + done);
+                const size_t parity = (size_t) (ch % 2);
+
+                if (carried)
+                {
+                    const float* buf = mainDelayBuffer.getReadPointer (ch);
+                    Stretch::read (buf, lastIndex, positionsB, m, voiceB);
+
+                    const float* voice = voiceB;
+                    if (voiceFades)
+                    {
+                        std::fill (voiceA, voiceA + m, Stretch::readAt (buf, lastIndex, g.heldA));
+                        Stretch::fade (voiceA, voiceB, _rampOf (voiceFaders[parity]), done, m, wet);
+                        voice = wet;
+                    }
+
+                    Stretch::saturate (voice, m, wet);
+
+                    if (carriedSliceWindow && sliceFades)
+                        Stretch::fade (out, wet, _rampOf (sliceInFaders[parity]), done, m, wet);
+                    else if (! carriedSliceWindow && sliceFades)
+                        Stretch::fade (wet, out, _rampOf (sliceOutFaders[parity]), done, m, wet);
+                    else if (! carriedSliceWindow)
+                        std::copy_n (out, m, wet);
+                }
+                else
+                {
+                    std::fill (wet, wet + m, landingFrom[parity]);
+                }
+
+                if (lands)
+                    Stretch::fade (wet, out, _rampOf (landingFaders[parity]), done, m, wet);
+                else
+                    std::copy_n (out, m, wet);
+
+                lastWet[parity] = wet[m - 1];
+                _onOffStageAt (wet, out, done, m, ch, p.isOn);
             }
-
-            ++samplesSinceLanding;
-            _endLandingWhenFaded();
-            wetIsEffect = landing != Landing::none;
-
-            if (landing == Landing::none)
-                return i - start + 1;
         }
 
+        for (int parity = 0; parity < juce::jmin (2, channels); ++parity)
+        {
+            if (carried)
+            {
+                voiceFaders[(size_t) parity].skip (n);
+                (carriedSliceWindow ? sliceInFaders : sliceOutFaders)[(size_t) parity].skip (n);
+            }
+            landingFaders[(size_t) parity].skip (n);
+        }
+
+        if (channels > 0)
+            _advanceOnOff (n, channels, p.isOn);
+
+        samplesSinceLanding += n;
+        _endLandingWhenFaded();
+        wetIsEffect = landing != Landing::none;
         return n;
     }
 
@@ -647,13 +713,6 @@ private:
             fader.reset();
     }
 
-    float _land (float effect, float next, int ch) noexcept
-    {
-        const float wet = landingFaders[(size_t) (ch % 2)].process (effect, next);
-        lastWet[(size_t) (ch % 2)] = wet;
-        return wet;
-    }
-
     // Every channel's fader runs in step, so the first one says when all are done.
     void _endLandingWhenFaded() noexcept
     {
@@ -667,44 +726,6 @@ private:
         landing = Landing::none;
         wetIsEffect = false;
         lastWet = {};
-    }
-
-    // The effect as it would have gone on past the end of the capture: voice B
-    // keeps its last speed (held at the last captured sample rather than
-    // running into the unwritten end), voice A stays where it rests, and the
-    // hand-over and the slice window carry on as they stood.
-    float _carriedEffect (int ch, float x, const Gesture& g)
-    {
-        const auto* buf = mainDelayBuffer.getReadPointer (ch);
-        const size_t parity = (size_t) (ch % 2);
-        const int last = g.length - 2;
-
-        const float readB = juce::jlimit (0.0f, (float) juce::jmax (0, last),
-                                          carriedReadB + carriedSpeedB * (float) (samplesSinceLanding + 1));
-        const float voiceA = Stretch::readAt (buf, juce::jmax (0, g.length - 1), g.heldA);
-        const float voiceB = Stretch::readAt (buf, juce::jmax (0, g.length - 1), readB);
-        const float saturated = Saturation::saturate (voiceFaders[parity].process (voiceA, voiceB));
-
-        return carriedSliceWindow ? sliceInFaders[parity].process (x, saturated)
-                                  : sliceOutFaders[parity].process (saturated, x);
-    }
-
-    float _onOff (float v, int ch, bool on) noexcept
-    {
-        const auto parity = (size_t) (ch % 2);
-
-        if (on)
-        {
-            const float result = onFaders[parity].process (0.0f, v);
-            offFaders[0].reset();
-            offFaders[1].reset();
-            return result;
-        }
-
-        const float result = offFaders[parity].process (v, 0.0f);
-        onFaders[0].reset();
-        onFaders[1].reset();
-        return result;
     }
 
     //==============================================================================
