@@ -53,10 +53,10 @@ public:
 
         if (transport.hasMusicalPosition)
         {
-            const double reported = ticksPerQuarterNote > 0.0 ? std::round (ppqPosition * ticksPerQuarterNote) / ticksPerQuarterNote
+            const double rounded = ticksPerQuarterNote > 0.0 ? std::round (ppqPosition * ticksPerQuarterNote) / ticksPerQuarterNote
                                                               : ppqPosition;
-            info.setPpqPosition (reported);
-            info.setPpqPositionOfLastBarStart (std::floor (reported / beatsPerBar) * beatsPerBar);
+            info.setPpqPosition (rounded);
+            info.setPpqPositionOfLastBarStart (std::floor (rounded / beatsPerBar) * beatsPerBar);
         }
 
         return info;

@@ -22,29 +22,74 @@ struct HostTransport
 // musical position moved on by the samples since, at that tempo. Only before
 // any position has arrived does a block play at 120 BPM with no position of
 // its own, so the effect runs without a transport.
+//
+// It runs once per block on the audio thread, so it works out what a position
+// means when the position arrives and keeps only plain values.
 class TransportMemory
 {
 public:
     // Forget everything: the next block starts from "nothing heard yet".
-    void reset() noexcept;
+    void reset() noexcept
+    {
+        heardAny = false;
+        samplesSinceLast = 0;
+    }
 
     // What the block of numSamples at sampleRate plays with; remembers it.
-    HostTransport read (juce::AudioPlayHead*, int numSamples, double sampleRate) noexcept;
+    HostTransport read (juce::AudioPlayHead* playHead, int numSamples, double sampleRate) noexcept
+    {
+        if (playHead != nullptr)
+        {
+            if (const auto position = playHead->getPosition())
+            {
+                last = usable (*position);
+                heardAny = true;
+                samplesSinceLast = 0;
+            }
+        }
+
+        const auto transport = carried (sampleRate);
+        samplesSinceLast += juce::jmax (0, numSamples);
+        return transport;
+    }
 
     // What read() would answer for the next block, without remembering it.
-    HostTransport peek (juce::AudioPlayHead*, double sampleRate) const noexcept;
+    HostTransport peek (juce::AudioPlayHead* playHead, double sampleRate) const noexcept
+    {
+        if (playHead != nullptr)
+            if (const auto position = playHead->getPosition())
+                return usable (*position).transport;
+
+        return carried (sampleRate);
+    }
 
 private:
     struct Heard
     {
-        juce::Optional<double> bpm;          // as the host reported it
-        juce::Optional<double> ppqPosition;  // of the block that reported it
-        bool isPlaying = true;
+        HostTransport transport;
+        double hostBpm = 120.0; // as the host reported it, for moving the position on
     };
 
-    HostTransport usable (const Heard&, juce::int64 samplesSince, double sampleRate) const noexcept;
-    static Heard fromPlayHead (const juce::AudioPlayHead::PositionInfo&) noexcept;
+    static Heard usable (const juce::AudioPlayHead::PositionInfo&) noexcept;
 
-    juce::Optional<Heard> last;
+    HostTransport carried (double sampleRate) const noexcept
+    {
+        if (! heardAny)
+            return {};
+
+        auto transport = last.transport;
+
+        if (transport.hasPosition)
+        {
+            const double moved = transport.isPlaying ? (double) samplesSinceLast / sampleRate * last.hostBpm / 60.0 : 0.0;
+            transport.ppqPosition += moved;
+            transport.hasPosition = std::isfinite (transport.ppqPosition);
+        }
+
+        return transport;
+    }
+
+    Heard last;
+    bool heardAny = false;
     juce::int64 samplesSinceLast = 0;
 };
