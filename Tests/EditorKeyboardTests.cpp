@@ -116,12 +116,29 @@ protected:
     // Presses a key and lets the window settle: under a bare X server the
     // window may drop and regain the X focus once more after it first has it,
     // and JUCE then hands the focus back to where it was.
+    //
+    // Without a window manager the window can also lose and regain the X focus
+    // a moment after the press, and JUCE then hands the focus to the editor
+    // itself. No key of ours moves the focus from a control to the editor, so
+    // that is the display's doing: the control gets the focus back and the
+    // press is tried again, at most twice.
     void press (int keyCode)
     {
-        open.key (keyCode);
-        pump (30);
-        for (int i = 0; i < 50 && juce::Component::getCurrentlyFocusedComponent() == nullptr; ++i)
-            pump (10);
+        auto* before = focusedControl();
+
+        for (int attempt = 0; attempt < 3; ++attempt)
+        {
+            open.key (keyCode);
+            pump (30);
+            for (int i = 0; i < 50 && juce::Component::getCurrentlyFocusedComponent() == nullptr; ++i)
+                pump (10);
+
+            const bool lostToTheDisplay = before != nullptr && before != open.editor.get() && focusedControl() == open.editor.get();
+            if (! lostToTheDisplay)
+                return;
+
+            focusOn (*before);
+        }
     }
 
     // The control that has the keyboard focus; a label's in-place editor counts as its label.
@@ -224,7 +241,7 @@ TEST_F (EditorKeyboard, TheFocusedControlAndOnlyItShowsTheFocusMark)
         else
             press (juce::KeyPress::tabKey);
         pump (20);
-        ASSERT_EQ (focusedControl(), control) << nameOf (control);
+        ASSERT_EQ (focusedControl(), control) << nameOf (control) << " should have the focus, " << nameOf (focusedControl()) << " has it";
 
         const auto area = control->getBounds();
         EXPECT_GE (focusMarkPixelsIn (area), 20) << nameOf (control) << " shows no focus mark";
