@@ -48,6 +48,9 @@ public:
     Spindrel<float> engine;
     TransportMemory transportMemory; // audio thread only, reset by prepareToPlay
 
+    // Samples per channel of the buffer the chain works in (at most 16384).
+    int workingBufferLength() const noexcept { return workingBuffer.getNumSamples(); }
+
 private:
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);

@@ -3,6 +3,7 @@
 // offers, and block sizes no host should announce.
 
 #include "HostDriver.h"
+#include "BinaryData.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -234,5 +235,55 @@ TEST (Limits, AnnouncedBlockSizesDoNotMatter)
         for (int ch = 0; ch < 2; ++ch)
             ASSERT_EQ (std::memcmp (output.getReadPointer (ch), honest.getReadPointer (ch), sizeof (float) * 48000), 0)
                 << "announced block size " << announced << " changed channel " << ch;
+    }
+}
+
+//==============================================================================
+// What one stereo instance holds, as the README states it: capture storage
+// reserved at preparation for "2 BARS" (8 beats) at 60 BPM, 8 s per channel
+// at any rate; a working buffer of the announced block size, at most 16384
+// samples; and, only while the editor is open, the panel picture decoded at
+// 3200 x 2000 pixels, 4 bytes each (the second picture joins it in JUCE's
+// image cache once the ON key has been switched). Speeds and tempos down to
+// 60 BPM then never grow the storage.
+TEST (Limits, MemoryHeldIsWhatTheReadmeSays)
+{
+    struct Case { double sampleRate; int reservedPerChannel; int captureBytesStereo; };
+    const Case cases[] = {
+        { 48000.0, 384000, 3072000 },
+        { 192000.0, 1536000, 12288000 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.sampleRate) + " Hz");
+        host::HostDriver driver;
+        driver.instantiate();
+        driver.prepare (c.sampleRate, 512);
+        auto& processor = processorOf (driver);
+
+        EXPECT_EQ (processor.engine.reservedCaptureLength(), c.reservedPerChannel);
+        EXPECT_EQ ((int) (2 * sizeof (float)) * processor.engine.reservedCaptureLength(), c.captureBytesStereo);
+        EXPECT_EQ (processor.workingBufferLength(), 512);
+
+        setPlain (driver, speedID, 19.0f); // "2 BARS"
+        for (const double bpm : { 120.0, 60.0 })
+        {
+            driver.playHead().transport = { true, bpm, false };
+            auto block = noise (2, 512);
+            driver.process (block);
+            EXPECT_EQ (processor.engine.mainDelayBuffer.getNumSamples(), expectedLength ((float) bpm, 19, (float) c.sampleRate)) << bpm << " BPM";
+            EXPECT_EQ (processor.engine.reservedCaptureLength(), c.reservedPerChannel) << "the storage grew at " << bpm << " BPM";
+        }
+
+        driver.prepare (c.sampleRate, 1 << 20);
+        EXPECT_EQ (processorOf (driver).workingBufferLength(), 16384) << "a huge announced block must not size the working buffer";
+    }
+
+    for (const auto& [data, size] : { std::pair { BinaryData::SkinOn_png, BinaryData::SkinOn_pngSize },
+                                      std::pair { BinaryData::SkinOff_png, BinaryData::SkinOff_pngSize } })
+    {
+        const auto picture = juce::ImageFileFormat::loadFrom (data, (size_t) size);
+        EXPECT_EQ (picture.getWidth() * picture.getHeight() * 4, 25600000);
     }
 }

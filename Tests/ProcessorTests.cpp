@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace
 {
 juce::AudioProcessor::BusesLayout layoutOf (const juce::AudioChannelSet& in, const juce::AudioChannelSet& out)
@@ -186,4 +188,77 @@ TEST (HostDriver, WalksTheHostsCallOrderAndPreparesAgainForLargerBlocks)
 
     driver.destroy();
     EXPECT_EQ (driver.processor(), nullptr);
+}
+
+// Property: a parameter changed between two blocks is heard from the first
+// sample of the next block, not earlier and not a sample later: up to the
+// change the output is bit for bit the unchanged render's, and the block's
+// first sample already differs. (The engine reads its fields once per block,
+// so this is the latest a change may arrive.) Mix 0 makes the output the dry
+// signal at once, so from the change on it must equal a render at mix 0.
+// Most changes fall at sample 4480, in the spin-up of the first gesture (the
+// default "1/16" at 120 BPM captures samples 0 to 6000 at 48 kHz); the input
+// drive's falls at 6400, after the capture, where the live input is heard
+// (inside the capture the voices replay audio driven before the change).
+TEST (ParameterCopy, AChangeBetweenBlocksIsHeardFromTheNextBlocksFirstSample)
+{
+    struct Case { const juce::String* id; float before, after; int changeBlock; };
+    const Case cases[] = {
+        { &mixID, 100.0f, 0.0f, 70 },  { &depthID, 100.0f, 20.0f, 70 }, { &shapeID, 50.0f, 100.0f, 70 },
+        { &inputID, 0.0f, 9.0f, 100 }, { &outputID, 0.0f, -6.0f, 70 },
+    };
+
+    constexpr int blockSize = 64, blocks = 120;
+    juce::Random random (3);
+    juce::AudioBuffer<float> input (2, blockSize * blocks);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, random.nextFloat() - 0.5f);
+
+    // Renders the input block by block, setting id to the value the lambda gives for each block.
+    const auto render = [&] (const juce::String& id, const std::function<float (int)>& valueAtBlock)
+    {
+        host::HostDriver driver;
+        driver.instantiate();
+        auto& p = dynamic_cast<TarnlowSpindrelAudioProcessor&> (*driver.processor());
+        setPlain (p, id, valueAtBlock (0));
+        driver.prepare (48000.0, blockSize);
+
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+        juce::AudioBuffer<float> block (2, blockSize);
+        for (int b = 0; b < blocks; ++b)
+        {
+            setPlain (p, id, valueAtBlock (b));
+            for (int ch = 0; ch < 2; ++ch)
+                block.copyFrom (ch, 0, input, ch, b * blockSize, blockSize);
+            driver.process (block);
+            for (int ch = 0; ch < 2; ++ch)
+                output.copyFrom (ch, b * blockSize, block, ch, 0, blockSize);
+        }
+        return output;
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.id->toStdString());
+        const int changeBlock = c.changeBlock, changeAt = changeBlock * blockSize;
+        const auto steady = render (*c.id, [&] (int) { return c.before; });
+        const auto changed = render (*c.id, [&] (int b) { return b < changeBlock ? c.before : c.after; });
+
+        int firstDifference = -1;
+        for (int i = 0; i < input.getNumSamples() && firstDifference < 0; ++i)
+            for (int ch = 0; ch < 2; ++ch)
+                if (changed.getSample (ch, i) != steady.getSample (ch, i))
+                    firstDifference = i;
+
+        EXPECT_EQ (firstDifference, changeAt) << "the change should first be heard at the first sample of block " << changeBlock;
+
+        if (c.id == &mixID)
+        {
+            const auto dry = render (mixID, [] (int) { return 0.0f; });
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = changeAt; i < input.getNumSamples(); ++i)
+                    ASSERT_EQ (changed.getSample (ch, i), dry.getSample (ch, i)) << "channel " << ch << " sample " << i;
+        }
+    }
 }

@@ -144,3 +144,63 @@ TEST_F (RenderStart, ReachesThePlayHead)
     ASSERT_EQ (run.exitCode, 0) << run.standardError;
     EXPECT_TRUE (run.standardOutput.contains ("from 3:2 (9 quarter notes)")) << run.standardOutput;
 }
+
+// Property: a file cut from the middle of a song, rendered with --start at
+// the cut's position, sounds exactly like the same stretch of the whole song's
+// render (bit for bit, after the on switch's 10 ms fade-in at the first
+// sample): its gestures stay on the song's beat. Rendered without --start,
+// the cut's gestures move to the file's own start, so the same comparison
+// fails by far. At 120 BPM and 48 kHz a quarter note is 24,000 samples; the
+// cut at 1.3 s is 2.6 quarter notes in, part-way through a "1/2" cycle.
+TEST_F (RenderStart, AFileCutFromASongKeepsItsGesturesOnTheSongsBeat)
+{
+    const double rate = 48000.0;
+    const int cutAt = 62400, fadeIn = 480;
+    const auto song = makeTestSignal (2, 6 * 48000, rate);
+    juce::AudioBuffer<float> cut (2, song.getNumSamples() - cutAt);
+    for (int ch = 0; ch < 2; ++ch)
+        cut.copyFrom (ch, 0, song, ch, cutAt, cut.getNumSamples());
+
+    writeFloatWav (file ("song.wav"), song, rate);
+    writeFloatWav (file ("cut.wav"), cut, rate);
+
+    for (const auto& arguments : { juce::StringArray { "song.wav", "-o", "song-out.wav" },
+                                   juce::StringArray { "cut.wav", "-o", "cut-start.wav", "--start", "2.6" },
+                                   juce::StringArray { "cut.wav", "-o", "cut-plain.wav" } })
+    {
+        auto withCommon = arguments;
+        withCommon.addArray (juce::StringArray { "--bpm", "120", "--bits", "32f" });
+        const auto run = runTool (withCommon);
+        ASSERT_EQ (run.exitCode, 0) << arguments.joinIntoString (" ") << ": " << run.standardError;
+    }
+
+    ReadAudio whole, started, plain;
+    ASSERT_TRUE (readWav (file ("song-out.wav"), whole));
+    ASSERT_TRUE (readWav (file ("cut-start.wav"), started));
+    ASSERT_TRUE (readWav (file ("cut-plain.wav"), plain));
+    ASSERT_EQ (started.audio.getNumSamples(), cut.getNumSamples());
+    ASSERT_EQ (plain.audio.getNumSamples(), cut.getNumSamples());
+
+    auto largestDifferenceFromSong = [&] (const juce::AudioBuffer<float>& rendered, int& where)
+    {
+        float largest = 0.0f;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = fadeIn; i < rendered.getNumSamples(); ++i)
+            {
+                const float d = std::abs (rendered.getSample (ch, i) - whole.audio.getSample (ch, cutAt + i));
+                if (d > largest)
+                {
+                    largest = d;
+                    where = i;
+                }
+            }
+        return largest;
+    };
+
+    int where = -1;
+    EXPECT_EQ (largestDifferenceFromSong (started.audio, where), 0.0f)
+        << "with --start 2.6 the cut differs from the song's render, first largest at sample " << where
+        << " of the cut: its gestures are not on the song's beat";
+    EXPECT_GT (largestDifferenceFromSong (plain.audio, where), 0.1f)
+        << "without --start the cut should play its gestures from its own first sample, off the song's beat";
+}
