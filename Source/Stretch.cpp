@@ -16,7 +16,7 @@ SPINDREL_BUFFER_LOOP void readPositionsB (const Gesture& g, int first, int n, fl
         out[k] = g.readBSecondHalf (first + k);
 }
 
-SPINDREL_BUFFER_LOOP void read (const float* buffer, int lastIndex, const float* positions, int n, float* out) noexcept
+SPINDREL_BUFFER_LOOP void read (const float* __restrict buffer, int lastIndex, const float* __restrict positions, int n, float* __restrict out) noexcept
 {
     for (int k = 0; k < n; ++k)
         out[k] = readAt (buffer, lastIndex, positions[k]);

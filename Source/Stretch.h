@@ -44,7 +44,7 @@ inline float readAt (const float* buffer, int lastIndex, float r) noexcept
     return a + (b - a) * (r - (float) i0);
 }
 
-void read (const float* buffer, int lastIndex, const float* positions, int n, float* out) noexcept;
+void read (const float* __restrict buffer, int lastIndex, const float* __restrict positions, int n, float* __restrict out) noexcept;
 
 // Voice B carried on past the end of the capture, so the gesture lands softly:
 // from `start`, `speed` samples per sample, the first value at call number
