@@ -79,7 +79,7 @@ private:
 
         auto transport = last.transport;
 
-        if (transport.hasPosition)
+        if (transport.hasPosition && samplesSinceLast > 0)
         {
             const double moved = transport.isPlaying ? (double) samplesSinceLast / sampleRate * last.hostBpm / 60.0 : 0.0;
             transport.ppqPosition += moved;

@@ -1,6 +1,7 @@
 #include "PluginProcessor.h"
 
 #include "ChainStages.h"
+#include "DenormalsOff.h"
 
 #include "PluginEditor.h"
 
@@ -89,7 +90,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     for (int ch = getTotalNumInputChannels(); ch < numChannels; ++ch)
         buffer.clear (ch, 0, numSamples);
 
-    juce::ScopedNoDenormals noDenormals;
+    const DenormalsOff noDenormals;
 
     const auto transport = transportMemory.read (getPlayHead(), numSamples, preparedSampleRate);
     const int bpmTimes100 = (int) (transport.bpm * 100.0f);

@@ -7,6 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
+
+#if defined(__SSE__) || defined(__x86_64__)
+ #include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -262,3 +267,40 @@ TEST (ParameterCopy, AChangeBetweenBlocksIsHeardFromTheNextBlocksFirstSample)
         }
     }
 }
+
+#if defined(__SSE__) || defined(__x86_64__)
+// Property: inside a block denormals are flushed to zero (denormal input comes
+// out as exact zeros on the dry path), and after it the host's floating-point
+// mode is exactly as the host left it, whether the host runs with denormals
+// flushed already or not.
+TEST (ProcessorAnswers, FlushesDenormalsInsideABlockAndLeavesTheHostsModeAsItWas)
+{
+    constexpr unsigned int flushFlags = 0x8040;
+    const unsigned int original = _mm_getcsr();
+
+    for (const unsigned int hostFlags : { 0u, flushFlags })
+    {
+        SCOPED_TRACE (hostFlags == 0 ? "host keeps denormals" : "host flushes denormals");
+        host::HostDriver driver;
+        driver.instantiate();
+        setPlain (dynamic_cast<TarnlowSpindrelAudioProcessor&> (*driver.processor()), mixID, 0.0f);
+        driver.prepare (48000.0, 64);
+
+        juce::AudioBuffer<float> block (2, 64);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                block.setSample (ch, i, std::numeric_limits<float>::denorm_min() * (float) (i + 1));
+
+        const unsigned int hostMode = (original & ~flushFlags) | hostFlags;
+        _mm_setcsr (hostMode);
+        driver.process (block);
+        const unsigned int after = _mm_getcsr();
+        _mm_setcsr (original);
+
+        EXPECT_EQ (after, hostMode) << "the block changed the host's floating-point mode";
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 64; ++i)
+                ASSERT_EQ (block.getSample (ch, i), 0.0f) << "a denormal came through at channel " << ch << " sample " << i;
+    }
+}
+#endif
