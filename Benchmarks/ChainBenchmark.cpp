@@ -1,5 +1,6 @@
 // What the whole chain costs: ten seconds of pink noise through the real
-// processor behind our host layer, with a playing transport, case by case.
+// processor behind our host layer, block by block with a playing transport,
+// case by case.
 // Each case reports nanoseconds per channel-sample and the multiple of real
 // time; a baseline that only copies, scales and soft-clips the same buffer
 // runs in the same process, so the figures can be read as ratios on a busy
@@ -52,33 +53,70 @@ void report (benchmark::State& state, const BenchmarkCase& c, int samples)
     state.counters["x_real_time"] = benchmark::Counter (seconds * (double) state.iterations(), benchmark::Counter::kIsRate);
 }
 
-void runBaseline (benchmark::State& state, const BenchmarkCase& c)
+// Like a host, every block arrives in a buffer of its own: the next samples of
+// one second of noise, looped, copied into it. The second stays in the cache,
+// as a host's buffers do, so the figures measure the processing rather than
+// the memory.
+struct LoopedInput
 {
-    const auto input = pinkNoise (c.channels, (int) (c.sampleRate * seconds));
-    juce::AudioBuffer<float> output (c.channels, input.getNumSamples());
-    const float gain = Spindrel<float>::decibelsToGain (-1.0f);
+    juce::AudioBuffer<float> loop, block;
+    juce::int64 position = 0;
+
+    LoopedInput (const BenchmarkCase& c) : loop (pinkNoise (c.channels, (int) c.sampleRate)), block (c.channels, c.blockSize) {}
+
+    juce::AudioBuffer<float>& next (int numSamples)
+    {
+        const int length = loop.getNumSamples();
+        block.setSize (block.getNumChannels(), numSamples, false, false, true);
+
+        for (int done = 0; done < numSamples;)
+        {
+            const int from = (int) (position % length);
+            const int n = juce::jmin (numSamples - done, length - from);
+            for (int ch = 0; ch < block.getNumChannels(); ++ch)
+                std::memcpy (block.getWritePointer (ch, done), loop.getReadPointer (ch, from), sizeof (float) * (size_t) n);
+            done += n;
+            position += n;
+        }
+
+        return block;
+    }
+};
+
+template <typename ProcessBlock>
+void runBlocks (benchmark::State& state, const BenchmarkCase& c, ProcessBlock&& process)
+{
+    LoopedInput input (c);
+    const int total = (int) (c.sampleRate * seconds);
 
     for (auto _ : state)
     {
-        for (int ch = 0; ch < c.channels; ++ch)
+        for (int start = 0; start < total; start += c.blockSize)
         {
-            const float* in = input.getReadPointer (ch);
-            float* out = output.getWritePointer (ch);
-            std::memcpy (out, in, sizeof (float) * (size_t) input.getNumSamples());
-            ChainStages::drive (out, input.getNumSamples(), gain);
+            auto& block = input.next (juce::jmin (c.blockSize, total - start));
+            process (block);
+            benchmark::DoNotOptimize (block.getReadPointer (0));
         }
-        benchmark::DoNotOptimize (output.getReadPointer (0));
         benchmark::ClobberMemory();
     }
 
-    report (state, c, input.getNumSamples());
+    report (state, c, total);
+}
+
+void runBaseline (benchmark::State& state, const BenchmarkCase& c)
+{
+    const float gain = Spindrel<float>::decibelsToGain (-1.0f);
+
+    runBlocks (state, c, [&] (juce::AudioBuffer<float>& block)
+    {
+        for (int ch = 0; ch < block.getNumChannels(); ++ch)
+            ChainStages::drive (block.getWritePointer (ch), block.getNumSamples(), gain);
+    });
 }
 
 void runChain (benchmark::State& state, const BenchmarkCase& c)
 {
     const juce::ScopedJuceInitialiser_GUI juce;
-    const auto input = pinkNoise (c.channels, (int) (c.sampleRate * seconds));
-    auto audio = input;
 
     host::HostDriver driver;
     auto& processor = dynamic_cast<TarnlowSpindrelAudioProcessor&> (driver.instantiate());
@@ -93,17 +131,7 @@ void runChain (benchmark::State& state, const BenchmarkCase& c)
     driver.prepare (c.sampleRate, c.blockSize);
     driver.playHead().transport.isPlaying = c.playing;
 
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        audio.makeCopyOf (input, true);
-        state.ResumeTiming();
-
-        host::renderInBlocks (driver, audio, c.blockSize);
-        benchmark::DoNotOptimize (audio.getReadPointer (0));
-    }
-
-    report (state, c, input.getNumSamples());
+    runBlocks (state, c, [&] (juce::AudioBuffer<float>& block) { driver.process (block); });
 }
 } // namespace
 

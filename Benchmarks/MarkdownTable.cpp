@@ -6,11 +6,14 @@ void MarkdownTable::ReportRuns (const std::vector<Run>& runs)
 
     for (const auto& run : runs)
     {
-        if (run.error_occurred || run.run_type != Run::RT_Iteration)
+        // With repetitions, the median of each case's runs stands for it
+        // (a noisy machine spoils single runs, seldom the middle one).
+        const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+        if (run.error_occurred || ! (median || (run.run_type == Run::RT_Iteration && run.repetitions <= 1)))
             continue;
 
         Row row;
-        const juce::String name (run.benchmark_name());
+        const juce::String name (run.run_name.str());
         for (const auto& c : cases)
             if (name == c.label() || name.startsWith (c.label() + "/"))
                 row.what = &c;
