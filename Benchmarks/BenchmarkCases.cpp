@@ -69,11 +69,26 @@ std::vector<BenchmarkCase> benchmarkCases()
             add (b);
         }
 
-    BenchmarkCase stopped32;
-    stopped32.name = "transport stopped (the floor)";
-    stopped32.playing = false;
-    stopped32.blockSize = 32;
-    add (stopped32);
+    // The floor at both ends too: what a block costs before the engine runs.
+    for (const int block : { 32, 1024 })
+    {
+        BenchmarkCase stopped;
+        stopped.name = "transport stopped (the floor)";
+        stopped.playing = false;
+        stopped.blockSize = block;
+        add (stopped);
+    }
+
+    // What the host layer itself costs per block (its lock, the play head's
+    // position, the block's buffer), with nothing behind it.
+    for (const int block : { 32, 1024 })
+    {
+        BenchmarkCase host;
+        host.name = "host layer alone (no plug-in)";
+        host.hostAlone = true;
+        host.blockSize = block;
+        add (host);
+    }
 
     return cases;
 }

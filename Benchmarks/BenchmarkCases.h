@@ -15,7 +15,8 @@ struct BenchmarkCase
     int channels = 2;
     int blockSize = 256;
     bool playing = true;
-    bool baseline = false; // copy, scale and soft-clip only: the yardstick
+    bool baseline = false;  // copy, scale and soft-clip only: the yardstick
+    bool hostAlone = false; // the host layer calling a processor that does nothing
 
     juce::String label() const;
 };

@@ -42,6 +42,17 @@ juce::String MarkdownTable::table() const
 
     const auto ratio = [] (double a, const Row* b) { return b != nullptr && b->nanoseconds > 0.0 ? juce::String (a / b->nanoseconds, 2) + " ×" : juce::String ("–"); };
 
+    // A case is held against the floor measured at its own block size where
+    // there is one (a block's fixed cost then cancels), else the first floor.
+    const auto floorFor = [&] (const Row& row)
+    {
+        for (const auto& other : rows)
+            if (! other.what->playing && other.what->blockSize == row.what->blockSize
+                && other.what->sampleRate == row.what->sampleRate && other.what->channels == row.what->channels)
+                return &other;
+        return floor;
+    };
+
     juce::String text;
     text << "| Case | Rate | Channels | Block | ns per channel-sample | × real time | × stopped floor | × baseline |\n"
          << "|---|---|---|---|---:|---:|---:|---:|\n";
@@ -50,7 +61,7 @@ juce::String MarkdownTable::table() const
         text << "| " << row.what->name << " | " << juce::String (row.what->sampleRate / 1000.0, 1) << " kHz | "
              << (row.what->channels == 1 ? "mono" : "stereo") << " | " << row.what->blockSize << " | "
              << juce::String (row.nanoseconds, 2) << " | " << juce::String (juce::roundToInt (row.realTime)) << " | "
-             << ratio (row.nanoseconds, floor) << " | " << ratio (row.nanoseconds, baseline) << " |\n";
+             << ratio (row.nanoseconds, floorFor (row)) << " | " << ratio (row.nanoseconds, baseline) << " |\n";
 
     return text;
 }
