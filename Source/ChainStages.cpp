@@ -11,6 +11,16 @@ SPINDREL_BUFFER_LOOP void drive (float* samples, int numSamples, float gain) noe
         samples[i] = Spindrel<float>::softClip (samples[i] * gain);
 }
 
+SPINDREL_BUFFER_LOOP void driveAndCopy (float* samples, float* copy, int numSamples, float gain) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float driven = Spindrel<float>::softClip (samples[i] * gain);
+        samples[i] = driven;
+        copy[i] = driven;
+    }
+}
+
 SPINDREL_BUFFER_LOOP void mixOut (float* dryInOut, const float* wet, int numSamples, float mix, float gain, float trim) noexcept
 {
     for (int i = 0; i < numSamples; ++i)

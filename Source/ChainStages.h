@@ -6,5 +6,9 @@ namespace ChainStages
 {
 void drive (float* samples, int numSamples, float gain) noexcept;
 
+// The same drive, also leaving a copy of the driven samples in `copy` (the
+// engine's working row), in the one pass over the block.
+void driveAndCopy (float* samples, float* copy, int numSamples, float gain) noexcept;
+
 void mixOut (float* dryInOut, const float* wet, int numSamples, float mix, float gain, float trim) noexcept;
 } // namespace ChainStages

@@ -94,8 +94,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
     const auto transport = transportMemory.read (getPlayHead(), numSamples, preparedSampleRate);
     const int bpmTimes100 = (int) (transport.bpm * 100.0f);
-
-    applyInputStage (buffer, numChannels, numSamples);
+    const float driveGain = inputGain (engine.inputGainDb);
 
     if (! transport.isPlaying)
         engine.processStopped (transport.bpm, bpmTimes100);
@@ -111,8 +110,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     {
         const int length = juce::jmin (sliceLength, numSamples - start);
 
-        for (int ch = 0; ch < workingChannels; ++ch)
-            workingBuffer.copyFrom (ch, 0, buffer, ch, start, length);
+        applyInputStage (buffer, numChannels, workingChannels, start, length, driveGain);
 
         if (transport.isPlaying)
             engine.processPlaying (workingBuffer, workingChannels, length, transport.bpm, bpmTimes100);
@@ -122,13 +120,20 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 }
 
 // The gains, mix and trim are taken once per block, from the values the
-// parameters hold when the block starts.
-void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+// parameters hold when the block starts. The driven input is the dry signal
+// and, in the working buffer, what the engine works on.
+void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,
+                                                     int start, int numSamples, float gain)
 {
-    const float gain = inputGain (engine.inputGainDb);
-
     for (int ch = 0; ch < numChannels; ++ch)
-        ChainStages::drive (buffer.getWritePointer (ch), numSamples, gain);
+    {
+        auto* samples = buffer.getWritePointer (ch, start);
+
+        if (ch < workingChannels)
+            ChainStages::driveAndCopy (samples, workingBuffer.getWritePointer (ch), numSamples, gain);
+        else
+            ChainStages::drive (samples, numSamples, gain);
+    }
 }
 
 void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,

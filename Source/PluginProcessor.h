@@ -54,7 +54,7 @@ public:
 private:
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);
-    void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int numSamples);
+    void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples, float gain);
     void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples);
 
     // Gains in decibels converted once per change rather than per sample.
