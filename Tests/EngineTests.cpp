@@ -229,9 +229,13 @@ TEST_F (EngineFixture, SliceWindowKeepsTheEffectWhereItSaysAndFadesAtItsEdges)
 
         // Each edge is a linear fade, not a jump: halfway through it the value is halfway.
         if (c.effectTo < 5999)
+        {
             EXPECT_NEAR (out[(size_t) c.effectTo + 240], 0.5f * (wet + dry), 1e-6f) << "fade out of the window";
+        }
         if (c.effectFrom > 0)
+        {
             EXPECT_NEAR (out[(size_t) c.effectFrom + 240], 0.5f * (wet + dry), 1e-6f) << "fade into the window";
+        }
     }
 }
 

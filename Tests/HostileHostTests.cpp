@@ -24,7 +24,7 @@
 namespace
 {
 constexpr auto infinity = std::numeric_limits<double>::infinity();
-constexpr auto notANumber = std::numeric_limits<double>::quiet_NaN();
+constexpr auto nanTempo = std::numeric_limits<double>::quiet_NaN();
 
 int environmentInt (const char* name, int fallback)
 {
@@ -113,7 +113,7 @@ private:
 
     void chooseTempo()
     {
-        static const double tempos[] = { 0.0, -120.0, notANumber, infinity, -infinity, 0.5, 100000.0, 1.0e-300, 19.99, 20.0,
+        static const double tempos[] = { 0.0, -120.0, nanTempo, infinity, -infinity, 0.5, 100000.0, 1.0e-300, 19.99, 20.0,
                                          59.99, 60.0, 90.0, 120.0, 120.004, 174.0, 240.0, 999.0, 1000.0 };
         auto& transport = driver.playHead().transport;
         const int choice = random.nextInt (24);
@@ -358,8 +358,10 @@ private:
         ++figures.countedBlocks;
 
         if (slowestTempo >= Spindrel<float>::reservedDownToBpm)
+        {
             ASSERT_EQ (heapCalls, 0) << where() << ": the audio thread made " << heapCalls
                                      << " heap call(s) in a steady stretch";
+        }
     }
 
     //==============================================================================
