@@ -12,6 +12,7 @@
 #include "ChainStages.h"
 #include "HostDriver.h"
 #include "MarkdownTable.h"
+#include "PlainProcessor.h"
 #include "PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -115,42 +116,16 @@ void runBaseline (benchmark::State& state, const BenchmarkCase& c)
 }
 
 // Takes the host's calls and does nothing: what is left is the host layer's own cost.
-class NothingProcessor : public juce::AudioProcessor
+class NothingProcessor : public host::PlainProcessor
 {
 public:
-    NothingProcessor()
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo()))
-    {
-    }
+    using PlainProcessor::processBlock;
 
-    using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
     {
         if (auto* head = getPlayHead())
             benchmark::DoNotOptimize (head->getPosition());
     }
-
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override
-    {
-        return layout.getMainInputChannelSet() == layout.getMainOutputChannelSet() && layout.getMainOutputChannelSet().size() <= 2;
-    }
-
-    const juce::String getName() const override { return "Nothing"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 };
 
 void runHostAlone (benchmark::State& state, const BenchmarkCase& c)

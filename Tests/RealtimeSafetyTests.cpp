@@ -4,6 +4,7 @@
 
 #include "AllocationCounter.h"
 #include "HostDriver.h"
+#include "PlainProcessor.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -17,17 +18,14 @@ namespace
 //==============================================================================
 // A deliberately careless processor, to prove that the counter sees what a
 // real fault would do on the audio thread, and only there.
-class ProbeProcessor : public juce::AudioProcessor
+class ProbeProcessor : public host::PlainProcessor
 {
 public:
+    using PlainProcessor::processBlock;
+
     enum class Habit { stayQuiet, allocateEveryBlock, freeDuringProcessing, growScratch };
 
-    explicit ProbeProcessor (Habit h)
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo())),
-          habit (h)
-    {
-    }
+    explicit ProbeProcessor (Habit h) : habit (h) {}
 
     void prepareToPlay (double, int maximumBlockSize) override
     {
@@ -47,23 +45,6 @@ public:
 
         buffer.applyGain (0.5f);
     }
-
-    using AudioProcessor::processBlock;
-
-    void releaseResources() override {}
-    const juce::String getName() const override { return "Probe"; }
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     Habit habit;

@@ -4,51 +4,26 @@
 
 #include "RenderToolFixture.h"
 
+#include "PlainProcessor.h"
+
 #include "RenderJob.h"
 #include "RenderOptions.h"
 
 namespace
 {
 // Records the musical position the host reports at each block; it makes no sound.
-class PlayHeadProbe : public juce::AudioProcessor
+class PlayHeadProbe : public host::PlainProcessor
 {
 public:
-    explicit PlayHeadProbe (std::vector<double>& positionsSeen)
-        : AudioProcessor (BusesProperties().withInput ("In", juce::AudioChannelSet::stereo())
-                                           .withOutput ("Out", juce::AudioChannelSet::stereo())),
-          seen (positionsSeen)
-    {
-    }
+    using PlainProcessor::processBlock;
 
-    using AudioProcessor::processBlock;
+    explicit PlayHeadProbe (std::vector<double>& positionsSeen) : seen (positionsSeen) {}
 
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override
     {
         const auto position = getPlayHead() != nullptr ? getPlayHead()->getPosition() : juce::nullopt;
         seen.push_back (position.hasValue() ? position->getPpqPosition().orFallback (-1.0e9) : -1.0e9);
     }
-
-    bool isBusesLayoutSupported (const BusesLayout& layout) const override
-    {
-        return layout.getMainInputChannelSet() == layout.getMainOutputChannelSet()
-            && layout.getMainOutputChannelSet().size() <= 2;
-    }
-
-    const juce::String getName() const override { return "PlayHeadProbe"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
 
 private:
     std::vector<double>& seen;

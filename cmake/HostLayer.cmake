@@ -4,6 +4,7 @@
 add_library(SpindrelHost STATIC
     Host/HostPlayHead.h
     Host/HostDriver.h
+    Host/PlainProcessor.h
     Host/HostDriver.cpp)
 target_include_directories(SpindrelHost PUBLIC "${CMAKE_SOURCE_DIR}/Host")
 target_link_libraries(SpindrelHost PUBLIC SpindrelShared)
