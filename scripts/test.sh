@@ -3,7 +3,7 @@
 # the sanitizers, then each fuzz target for a bounded time. Tests that open
 # windows get a virtual display when there is no real one.
 # SPINDREL_SKIP_SANITIZERS=1 leaves out the sanitizer and fuzz runs (local use
-# only): those take most of the time, about 18 minutes in all on 2 cores.
+# only): those take most of the time, about 20 minutes in all on 2 cores.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
