@@ -5,6 +5,7 @@
 // delivers it: focus, clicks, drags and keys take JUCE's real paths.
 
 #include "PluginEditor.h"
+#include "XErrorHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,6 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editortest
 {
-void ignoreXErrorsAsHostsDo(); // XErrorHandler.cpp
 // The nine parameters with knobs, in the order the editor adds them.
 inline const juce::StringArray knobOrder { "speed", "refresh", "depth", "shape", "offset",
                                            "slice", "input", "mix", "output" };

@@ -12,7 +12,7 @@ namespace
 {
 constexpr float rate = 48000.0f;
 constexpr float fadeLength = 480.0f; // 10 ms at 48 kHz
-constexpr int straightSixteenth = 7, half = 16, oneBar = 18, twoBars = 19, quarter = 13;
+constexpr int straightSixteenth = 7, half = 16, twoBars = 19, quarter = 13;
 
 // A mono engine at 48 kHz, 120 BPM, fed directly with wet-stage input.
 struct EngineFixture : public ::testing::Test

@@ -4,6 +4,8 @@
 // JUCE sets on every window do not exist yet, so its first window would stop
 // the whole run.
 
+#include "XErrorHandler.h"
+
 #include <X11/Xlib.h>
 
 namespace editortest
