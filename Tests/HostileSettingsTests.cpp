@@ -178,7 +178,7 @@ TEST (HostileSettings, RepeatedAttributesAreRefused)
 
 // Settings text written straight into a block, as a hand-edited or foreign
 // project would carry it.
-juce::MemoryBlock blockHolding (const juce::String& xml)
+static juce::MemoryBlock blockHolding (const juce::String& xml)
 {
     juce::MemoryBlock block;
     block.append ("VC2!", 4);
