@@ -2,6 +2,8 @@
 
 #include "Parameters.h"
 
+#include <initializer_list>
+
 juce::String BenchmarkCase::label() const
 {
     return name + " / " + juce::String (sampleRate / 1000.0, 1) + " kHz / " + (channels == 1 ? "mono" : "stereo") + " / "
@@ -59,36 +61,33 @@ std::vector<BenchmarkCase> benchmarkCases()
     mono.channels = 1;
     add (mono);
 
-    for (const int block : { 32, 1024 })
-        for (const bool worstCase : { false, true })
-        {
-            BenchmarkCase b;
-            b.name = worstCase ? "worst case: speed and refresh 2 BARS" : "defaults";
-            b.settings = worstCase ? worst : std::map<juce::String, float> {};
-            b.blockSize = block;
-            add (b);
-        }
+    // The block-size axis at both ends, each group at 32 samples, then at 1024.
+    const auto atBothEnds = [&add] (std::initializer_list<BenchmarkCase> group)
+    {
+        for (const int block : { 32, 1024 })
+            for (auto groupCase : group)
+            {
+                groupCase.blockSize = block;
+                add (groupCase);
+            }
+    };
+
+    BenchmarkCase defaults, worstCase, stopped, hostAlone;
+    defaults.name = "defaults";
+    worstCase.name = "worst case: speed and refresh 2 BARS";
+    worstCase.settings = worst;
+    atBothEnds ({ defaults, worstCase });
 
     // The floor at both ends too: what a block costs before the engine runs.
-    for (const int block : { 32, 1024 })
-    {
-        BenchmarkCase stopped;
-        stopped.name = "transport stopped (the floor)";
-        stopped.playing = false;
-        stopped.blockSize = block;
-        add (stopped);
-    }
+    stopped.name = "transport stopped (the floor)";
+    stopped.playing = false;
+    atBothEnds ({ stopped });
 
     // What the host layer itself costs per block (its lock, the play head's
     // position, the block's buffer), with nothing behind it.
-    for (const int block : { 32, 1024 })
-    {
-        BenchmarkCase host;
-        host.name = "host layer alone (no plug-in)";
-        host.hostAlone = true;
-        host.blockSize = block;
-        add (host);
-    }
+    hostAlone.name = "host layer alone (no plug-in)";
+    hostAlone.hostAlone = true;
+    atBothEnds ({ hostAlone });
 
     return cases;
 }

@@ -16,7 +16,6 @@ struct Gesture
           h (n * 0.5f),
           s (shapePercent / 100.0f),
           d (depthPercent / 100.0f * 0.5f + 0.5f),
-          slice (slicePercent),
           brakeScale (0.4f + 0.3f * s),
           // Where the brake leaves voice A for the second half: A's curve just
           // short of the middle, at a fixed scale, about a third of the way in.
@@ -54,7 +53,7 @@ struct Gesture
     bool inSliceWindow (int w) const noexcept { return keepsSecondHalf ? (float) w >= h - window : (float) w < h + window; }
 
     int length;
-    float n, h, s, d, slice, brakeScale, heldA;
+    float n, h, s, d, brakeScale, heldA;
     int handOverStart;
     float window;
     bool keepsSecondHalf;

@@ -234,7 +234,6 @@ public:
 
 private:
     //==============================================================================
-    //==============================================================================
     // Hosts round the position they report: Ardour to 1/1920 of a quarter
     // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
     // to 6 samples), others to their own tick. Differences up to 1/480 of a
@@ -470,22 +469,10 @@ private:
                     const float* buf = mainDelayBuffer.getReadPointer (ch);
                     Stretch::read (buf, lastIndex, positionsB, m, voiceB);
 
-                    const float* voice = voiceB;
                     if (voiceFades)
-                    {
                         std::fill (voiceA, voiceA + m, Stretch::readAt (buf, lastIndex, g.heldA));
-                        Stretch::fade (voiceA, voiceB, _rampOf (voiceFaders[parity]), done, m, wet);
-                        voice = wet;
-                    }
 
-                    Stretch::saturate (voice, m, wet);
-
-                    if (carriedSliceWindow && sliceFades)
-                        Stretch::fade (out, wet, _rampOf (sliceInFaders[parity]), done, m, wet);
-                    else if (! carriedSliceWindow && sliceFades)
-                        Stretch::fade (wet, out, _rampOf (sliceOutFaders[parity]), done, m, wet);
-                    else if (! carriedSliceWindow)
-                        std::copy_n (out, m, wet);
+                    _shapeEffect (voiceA, voiceB, false, voiceFades, carriedSliceWindow, sliceFades, out, done, m, parity, wet);
                 }
                 else
                 {
@@ -603,19 +590,7 @@ private:
                             Stretch::read (buf, lastIndex, positionsB, m, voiceB);
                     }
 
-                    const float* voice = needsA ? voiceA : voiceB;
-                    if (voiceFades)
-                    {
-                        Stretch::fade (voiceA, voiceB, _rampOf (voiceFaders[parity]), done, m, wet);
-                        voice = wet;
-                    }
-
-                    Stretch::saturate (voice, m, wet);
-
-                    if (inWindow && sliceFades)
-                        Stretch::fade (out, wet, _rampOf (sliceInFaders[parity]), done, m, wet);
-                    else if (! inWindow)
-                        Stretch::fade (wet, out, _rampOf (sliceOutFaders[parity]), done, m, wet);
+                    _shapeEffect (voiceA, voiceB, needsA, voiceFades, inWindow, sliceFades, out, done, m, parity, wet);
                 }
                 else
                 {
@@ -646,6 +621,31 @@ private:
         _endLandingWhenFaded();
         wetIsEffect = landing != Landing::none || ! _sliceLeavesItDry (g, writeIndex - 1);
         return n;
+    }
+
+    // The effect from the voices, for a chunk that starts `k0` samples into its
+    // stretch: voice A (or B) alone, or the hand-over fade between them, into
+    // the saturation, then the slice window: fading in from the dry signal,
+    // fading out to it, or past its fade out, the dry signal itself.
+    void _shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades, bool inWindow, bool sliceFades,
+                       const float* dry, int k0, int n, size_t parity, float* wet) const noexcept
+    {
+        const float* voice = fromA ? voiceA : voiceB;
+
+        if (voiceFades)
+        {
+            Stretch::fade (voiceA, voiceB, _rampOf (voiceFaders[parity]), k0, n, wet);
+            voice = wet;
+        }
+
+        Stretch::saturate (voice, n, wet);
+
+        if (inWindow && sliceFades)
+            Stretch::fade (dry, wet, _rampOf (sliceInFaders[parity]), k0, n, wet);
+        else if (! inWindow && sliceFades)
+            Stretch::fade (wet, dry, _rampOf (sliceOutFaders[parity]), k0, n, wet);
+        else if (! inWindow)
+            std::copy_n (dry, n, wet);
     }
 
     // The on/off stage for a chunk that starts `k0` samples into its stretch.

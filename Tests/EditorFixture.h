@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace juce
@@ -19,6 +20,31 @@ bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
 
 namespace editortest
 {
+// A parameter's index as the host numbers it.
+inline int hostIndexOf (const juce::String& id)
+{
+    const auto& ids = Parameters::idsInHostOrder();
+    for (size_t i = 0; i < ids.size(); ++i)
+        if (*ids[i] == id)
+            return (int) i;
+    return -1;
+}
+
+// What the host hears from the plug-in: gestures and value changes per parameter index.
+struct HostEars : juce::AudioProcessorListener
+{
+    explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~HostEars() override { processor.removeListener (this); }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+
+    juce::AudioProcessor& processor;
+    std::map<int, int> changes, begins, ends;
+};
+
 // The nine parameters with knobs, in the order the editor adds them.
 inline const juce::StringArray knobOrder { "speed", "refresh", "depth", "shape", "offset",
                                            "slice", "input", "mix", "output" };

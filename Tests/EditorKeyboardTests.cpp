@@ -13,30 +13,6 @@ using namespace editortest;
 
 namespace
 {
-int hostIndexOf (const juce::String& id)
-{
-    const auto& ids = Parameters::idsInHostOrder();
-    for (size_t i = 0; i < ids.size(); ++i)
-        if (*ids[i] == id)
-            return (int) i;
-    return -1;
-}
-
-// What the host hears from the plug-in: gestures and value changes per parameter index.
-struct HostEars : juce::AudioProcessorListener
-{
-    explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
-    ~HostEars() override { processor.removeListener (this); }
-
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
-    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
-
-    juce::AudioProcessor& processor;
-    std::map<int, int> changes, begins, ends;
-};
-
 int gesturesOnOtherParameters (const HostEars& host, int index)
 {
     int others = 0;

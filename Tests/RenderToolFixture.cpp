@@ -137,38 +137,35 @@ void writeAudioFile (juce::AudioFormat& format, const juce::File& target, const 
     ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
 }
 
+static bool readAll (std::unique_ptr<juce::AudioFormatReader> reader, ReadAudio& result)
+{
+    if (reader == nullptr)
+        return false;
+
+    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    result.sampleRate = reader->sampleRate;
+    result.bitsPerSample = (int) reader->bitsPerSample;
+    result.usesFloatingPointData = reader->usesFloatingPointData;
+    return true;
+}
+
 bool readAudio (const juce::File& source, ReadAudio& result, juce::String& formatName)
 {
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (source));
 
-    if (reader == nullptr)
-        return false;
+    if (reader != nullptr)
+        formatName = reader->getFormatName();
 
-    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    result.sampleRate = reader->sampleRate;
-    result.bitsPerSample = (int) reader->bitsPerSample;
-    result.usesFloatingPointData = reader->usesFloatingPointData;
-    formatName = reader->getFormatName();
-    return true;
+    return readAll (std::move (reader), result);
 }
 
 bool readWav (const juce::File& source, ReadAudio& result)
 {
     juce::WavAudioFormat wav;
-    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (source.createInputStream().release(), true));
-
-    if (reader == nullptr)
-        return false;
-
-    result.audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    reader->read (&result.audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    result.sampleRate = reader->sampleRate;
-    result.bitsPerSample = (int) reader->bitsPerSample;
-    result.usesFloatingPointData = reader->usesFloatingPointData;
-    return true;
+    return readAll (std::unique_ptr<juce::AudioFormatReader> (wav.createReaderFor (source.createInputStream().release(), true)), result);
 }
 
 juce::AudioBuffer<float> InProcessRender::render (juce::AudioBuffer<float> audio, double sampleRate) const
