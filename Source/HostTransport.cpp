@@ -21,7 +21,8 @@ TransportMemory::Heard TransportMemory::usable (const juce::AudioPlayHead::Posit
         return heard;
 
     heard.hostBpm = *bpm;
-    heard.transport.bpm = (float) juce::jlimit (minimumBpm, maximumBpm, *bpm);
+    heard.transport.exactBpm = juce::jlimit (minimumBpm, maximumBpm, *bpm);
+    heard.transport.bpm = (float) heard.transport.exactBpm;
 
     const bool gridTempo = *bpm >= minimumBpm && *bpm <= maximumBpm;
     const auto ppq = position.getPpqPosition();

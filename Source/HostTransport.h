@@ -8,7 +8,8 @@
 // sample in quarter notes since the project start.
 struct HostTransport
 {
-    float bpm = 120.0f;
+    float bpm = 120.0f;      // the tempo the engine plays at
+    double exactBpm = 120.0; // the same before rounding to float: the timeline runs at this
     bool isPlaying = true;
     bool hasPosition = false; // a musical position, and a tempo to count it at
     double ppqPosition = 0.0;

@@ -99,7 +99,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
     if (! transport.isPlaying)
         engine.processStopped (transport.bpm, bpmTimes100);
     else if (transport.hasPosition)
-        engine.followHostGrid (transport.ppqPosition, transport.bpm, bpmTimes100, numSamples);
+        engine.followHostGrid (transport.ppqPosition, transport.exactBpm, bpmTimes100, numSamples);
 
     // The working buffer was sized for the largest block announced; a larger
     // block is worked through in slices, which gives the same samples.
@@ -113,7 +113,7 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
         applyInputStage (buffer, numChannels, workingChannels, start, length, driveGain);
 
         if (transport.isPlaying)
-            engine.processPlaying (workingBuffer, workingChannels, length, transport.bpm, bpmTimes100);
+            engine.processPlaying (workingBuffer, workingChannels, length, transport.exactBpm, bpmTimes100);
 
         applyOutputStage (buffer, numChannels, workingChannels, start, length);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrossFader.h"
+#include "CycleClock.h"
 #include "Gesture.h"
 #include "Parameters.h"
 #include "RelaxedAtomic.h"
@@ -76,7 +77,7 @@ public:
     Spindrel()
     {
         for (size_t i = 0; i < noteDivisionFactors.size(); ++i)
-            noteDivisionFactors[i] = Parameters::noteDivisions[i].beats;
+            noteDivisionFactors[i] = (float) Parameters::noteDivisions[i].beats;
     }
 
     void prepare (double newSampleRate, int newNumChannels)
@@ -89,9 +90,9 @@ public:
                 fader.sampleRate = sampleRate;
 
         _reserveCaptureStorage();
+        cycleClock.prepare (newSampleRate);
         _startNewCycle();
         _forgetLanding();
-        _forgetHostGrid();
 
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
@@ -126,10 +127,12 @@ public:
         writeIndex = 0;
     }
 
+    // Until playback starts there is no timeline: the stopped engine's cycle
+    // gets its length from the timeline when the first playing block starts it.
     void _startNewCycle()
     {
         _resetMainDelayBuffer();
-        refreshLength = lengthInSamples (refreshIndex);
+        refreshLength = cycleClock.isRunning() ? cycleClock.startCycle (_cycleQuarters()) : lengthInSamples (refreshIndex);
         refreshCounter = 0;
         offsetCounter = 0;
         tailHasBegun = false;
@@ -156,9 +159,9 @@ public:
     void processStopped (float hostBpm, int hostBpmTimes100)
     {
         _followTempo (hostBpm, hostBpmTimes100);
+        cycleClock.forget();
         _startNewCycle();
         _forgetLanding();
-        _forgetHostGrid();
     }
 
     //==============================================================================
@@ -167,23 +170,21 @@ public:
     // start, at a tempo of hostBpm. Cycle boundaries lie on whole multiples of
     // the refresh division's length in quarter notes, counted from position 0.
     //
-    // The engine re-aligns only at the first playing block with a position
-    // after preparation or a stopped block, and where the position jumps (a
-    // loop, a locate): where it differs by more than the host's rounding from
-    // the previous block's position moved on by that block's length at that
-    // block's tempo. Between re-alignments it counts samples, so a tempo
-    // change still waits for the next cycle.
-    void followHostGrid (double ppqPosition, float hostBpm, int hostBpmTimes100, int numSamples)
+    // The engine re-aligns at the first playing block with a position after
+    // preparation or a stopped block, and where the position jumps (a loop, a
+    // locate): where it differs by more than the host's rounding from the
+    // previous block's position moved on by that block's length at that
+    // block's tempo. Between re-alignments the timeline runs on by itself; a
+    // tempo change moves the current cycle's end to where its boundary now
+    // falls.
+    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
     {
-        const double quartersPerSample = (double) hostBpm / 60.0 / (double) sampleRate;
-        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > _hostRounding (quartersPerSample);
-
-        if (gridAlignPending || jumped)
-            _alignToHostGrid (ppqPosition, quartersPerSample, hostBpm, hostBpmTimes100);
-
-        gridAlignPending = false;
-        hasExpectedPosition = true;
-        expectedPosition = ppqPosition + (double) numSamples * quartersPerSample;
+        switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
+        {
+            case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
+            case CycleClock::HostPosition::moved: _retargetCycleEnd(); break;
+            case CycleClock::HostPosition::agrees: break;
+        }
     }
 
     // Runs the engine over samples [0, numSamples) of the working buffer,
@@ -196,9 +197,22 @@ public:
     // block. That is an order of events the engine always allowed (a relaxed
     // load is not bound to see a store made while the block runs), and hosts
     // deliver automation between blocks anyway.
+    //
+    // Without a position from the host the timeline starts at 0 on the first
+    // playing sample, so the cycles count from there at the exact long-run rate.
     void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
-                         float hostBpm, int hostBpmTimes100)
+                         double hostBpm, int hostBpmTimes100)
     {
+        if (! cycleClock.isRunning())
+        {
+            cycleClock.start (0.0, hostBpm);
+            refreshLength = cycleClock.startCycle (_cycleQuarters());
+        }
+        else if (cycleClock.followTempo (hostBpm))
+        {
+            _retargetCycleEnd();
+        }
+
         const BlockParameters parameters { isOn, depth, shape, offset, slice };
 
         for (int i = 0; i < numSamples;)
@@ -234,44 +248,29 @@ public:
 
 private:
     //==============================================================================
-    // Hosts round the position they report: Ardour to 1/1920 of a quarter
-    // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
-    // to 6 samples), others to their own tick. Differences up to 1/480 of a
-    // quarter note (1 ms at 120 BPM), or half a sample where that is more,
-    // are the host's rounding, not a jump; no loop or locate is that short.
-    static double _hostRounding (double quartersPerSample) noexcept
+    // A position within the host's rounding of a boundary (either side) is on
+    // it, and this block's first sample starts the new cycle. Otherwise the
+    // rest of the current cycle plays dry, and the next cycle starts at the
+    // sample nearest the next boundary.
+    void _alignToHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100)
     {
-        return juce::jmax (0.5 * quartersPerSample, 1.0 / 480.0);
-    }
-
-    // Rounding: a position within the host's rounding of a boundary (either
-    // side) is on it, and this block's first sample starts the new cycle.
-    // Otherwise the rest of the current cycle plays dry, and the next cycle
-    // starts at the sample nearest the next boundary (half-way rounds to the
-    // later one): round ((boundary - position) / quartersPerSample) samples
-    // from here, always at least one.
-    void _alignToHostGrid (double ppqPosition, double quartersPerSample, float hostBpm, int hostBpmTimes100)
-    {
-        const double cycleQuarters = (double) noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)];
-        const double sinceBoundary = ppqPosition - std::floor (ppqPosition / cycleQuarters) * cycleQuarters;
-        const double untilBoundary = cycleQuarters - sinceBoundary;
-        const double onBoundary = _hostRounding (quartersPerSample);
-
-        _followTempo (hostBpm, hostBpmTimes100);
+        _followTempo ((float) hostBpm, hostBpmTimes100);
         _landIfTheEffectIsHeard();
+
+        cycleClock.start (ppqPosition, hostBpm);
+        const bool onBoundary = cycleClock.snapToBoundary (_cycleQuarters());
+
         _startNewCycle();
-
-        if (sinceBoundary <= onBoundary || untilBoundary <= onBoundary)
-            return;
-
-        refreshLength = (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), std::floor (untilBoundary / quartersPerSample + 0.5));
-        dryUntilCycleEnd = true;
+        dryUntilCycleEnd = ! onBoundary;
     }
 
-    void _forgetHostGrid() noexcept
+    // The timeline moved under a running cycle (a tempo change, or back to the
+    // host's position): the cycle now ends where its boundary falls.
+    void _retargetCycleEnd() noexcept { refreshLength = refreshCounter + cycleClock.samplesToCycleEnd(); }
+
+    double _cycleQuarters() const noexcept
     {
-        gridAlignPending = true;
-        hasExpectedPosition = false;
+        return Parameters::noteDivisions[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)].beats;
     }
 
     struct BlockParameters
@@ -284,7 +283,7 @@ private:
     // every fade stays as it is: the same steps a sample at a time would take,
     // taken for the whole stretch. Returns how many samples it ran (at least one).
     int _runStretch (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int start, int available,
-                     const BlockParameters& p, float hostBpm, int hostBpmTimes100)
+                     const BlockParameters& p, double hostBpm, int hostBpmTimes100)
     {
         if (refreshCounter >= refreshLength)
         {
@@ -294,7 +293,7 @@ private:
 
         // A new tempo normally waits for the next cycle; a cycle that has not run
         // a sample yet is simply restarted at the new tempo.
-        if (_followTempo (hostBpm, hostBpmTimes100) && refreshCounter == 0)
+        if (_followTempo ((float) hostBpm, hostBpmTimes100) && refreshCounter == 0)
             _startNewCycle();
 
         const int length = mainDelayBuffer.getNumSamples();
@@ -324,6 +323,7 @@ private:
         }
 
         refreshCounter += n;
+        cycleClock.advance (n);
         return n;
     }
 
@@ -781,10 +781,8 @@ private:
     int samplesSinceLanding = 0;
     bool wetIsEffect = false, tailHasBegun = false;
 
-    // The host's bar grid: whether the next playing block with a position
-    // re-aligns whatever it says, and where the next block should start if
-    // the transport runs on without a jump. A cycle that re-alignment started
-    // part-way plays dry to its end.
-    bool gridAlignPending = true, hasExpectedPosition = false, dryUntilCycleEnd = false;
-    double expectedPosition = 0.0;
+    // Where the cycles fall on the song's timeline. A cycle that re-alignment
+    // started part-way plays dry to its end.
+    CycleClock cycleClock;
+    bool dryUntilCycleEnd = false;
 };

@@ -133,8 +133,11 @@ TEST (HostGrid, CyclesStartOnTheHostsGrid)
           { 6400, 6400 + cycle, 6400 + 2 * cycle } },
         { "positions only at changes while rolling, from half a quarter note in",
           { onlyChanges(), from (0.5), playFor (150000) }, { 36000, 36000 + cycle, 36000 + 2 * cycle } },
-        { "positions only at changes, a tempo change mid-cycle waits for the next cycle",
-          { onlyChanges(), from (0.0), playFor (60032), setTempo (90.0), playFor (120000) }, { 0, cycle, 2 * cycle, 2 * cycle + 64000 } },
+        // At 90 BPM a quarter note is 32000 samples: the running cycle ends at
+        // quarter note 4, the next at 6, counted from the change at 60032.
+        { "positions only at changes, a tempo change mid-cycle moves the cycle's end onto the new tempo's grid",
+          { onlyChanges(), from (0.0), playFor (60032), setTempo (90.0), playFor (120000) },
+          { 0, cycle, 60032 + 47957, 60032 + 111957 } },
         { "positions rounded to 1/1920 of a quarter note, as Ardour reports them",
           { roundsTo (1920.0), from (0.0), playFor (150000) }, { 0, cycle, 2 * cycle, 3 * cycle } },
         { "positions rounded to ticks, from 1.25 s in",

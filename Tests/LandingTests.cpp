@@ -22,10 +22,14 @@ constexpr double rate = 48000.0;
 constexpr int fadeLength = 480; // 10 ms at 48 kHz
 constexpr int speed1_16 = 7, speed1_8D = 11, quarter = 13, oneBar = 18, twoBars = 19;
 
-// Where one cycle's gesture sits, at a steady tempo, from the engine's own rules.
+// Where each cycle's gesture sits, at a steady tempo, from the engine's own
+// rules: cycles start on the sample nearest each multiple of the refresh
+// division, and the capture waits out the offset within its cycle.
 struct CycleLayout
 {
-    int captureLength = 0, cycleLength = 0, offsetWait = 0, handOverStart = 0;
+    int captureLength = 0, handOverStart = 0, secondHalfStart = 0;
+    double cycleQuarters = 0.0, quartersPerSample = 0.0;
+    float offset = 0.0f;
 
     CycleLayout (const Settings& settings, double bpm, double sampleRate)
     {
@@ -39,27 +43,61 @@ struct CycleLayout
         engine.bpm = (float) bpm;
         engine.sampleRate = (float) sampleRate;
         captureLength = engine.lengthInSamples ((int) get (speedID, 7));
-        cycleLength = engine.lengthInSamples ((int) get (refreshID, 16));
+        cycleQuarters = Parameters::noteDivisions[(size_t) get (refreshID, 16)].beats;
+        quartersPerSample = bpm / 60.0 / sampleRate;
+        offset = get (offsetID, 0.0f);
 
-        const float offset = get (offsetID, 0.0f);
-        while (offset / 100.0f * (float) (cycleLength - 1) > (float) offsetWait)
-            ++offsetWait;
-
-        handOverStart = Gesture (captureLength, (float) sampleRate, get (depthID, 100.0f), get (shapeID, 50.0f), get (sliceID, 0.0f)).handOverStart;
+        const Gesture gesture (captureLength, (float) sampleRate, get (depthID, 100.0f), get (shapeID, 50.0f), get (sliceID, 0.0f));
+        handOverStart = gesture.handOverStart;
+        secondHalfStart = juce::jmax (0, handOverStart);
+        while (secondHalfStart < captureLength && gesture.isFirstHalf (secondHalfStart))
+            ++secondHalfStart;
     }
 
-    // The 10 ms hand-over from voice A to voice B in the middle of each capture,
-    // where voice A moving to its resting place steps by design.
+    struct Cycle
+    {
+        int start, end, captureStart;
+    };
+
+    // Every cycle that starts before numSamples.
+    std::vector<Cycle> cycles (int numSamples) const
+    {
+        std::vector<Cycle> all;
+        const auto boundary = [this] (int k) { return (int) std::floor ((double) k * cycleQuarters / quartersPerSample + 0.5); };
+
+        for (int k = 0; boundary (k) < numSamples; ++k)
+        {
+            const int start = boundary (k), end = boundary (k + 1);
+            int wait = 0;
+            while (offset / 100.0f * (float) (end - start - 1) > (float) wait)
+                ++wait;
+            all.push_back ({ start, end, start + wait });
+        }
+        return all;
+    }
+
+    static void mark (std::vector<bool>& window, int from, int to)
+    {
+        for (int i = juce::jmax (0, from); i < juce::jmin (to, (int) window.size()); ++i)
+            window[(size_t) i] = true;
+    }
+
+    // The 10 ms hand-over from voice A to voice B in the middle of each capture.
     std::vector<bool> handOverWindows (int numSamples) const
     {
         std::vector<bool> window ((size_t) numSamples, false);
-        for (int cycle = 0; cycle < numSamples; cycle += cycleLength)
-        {
-            const int from = cycle + offsetWait + juce::jmax (0, handOverStart);
-            const int to = juce::jmin (from + fadeLength, cycle + cycleLength, numSamples);
-            for (int i = from; i < to; ++i)
-                window[(size_t) i] = true;
-        }
+        for (const auto& c : cycles (numSamples))
+            mark (window, c.captureStart + juce::jmax (0, handOverStart), juce::jmin (c.captureStart + juce::jmax (0, handOverStart) + fadeLength, c.end));
+        return window;
+    }
+
+    // The hand-over's second half, where voice A rests: the one place where
+    // the resting place of voice A is heard.
+    std::vector<bool> restingVoiceAWindows (int numSamples) const
+    {
+        std::vector<bool> window ((size_t) numSamples, false);
+        for (const auto& c : cycles (numSamples))
+            mark (window, c.captureStart + secondHalfStart, juce::jmin (c.captureStart + juce::jmax (0, handOverStart) + fadeLength, c.end));
         return window;
     }
 
@@ -68,25 +106,23 @@ struct CycleLayout
     std::vector<int> landingStarts (int numSamples) const
     {
         std::vector<int> starts;
-        const auto mark = [&] (int from)
+        const auto add = [&] (int from)
         {
             if (from < numSamples)
                 starts.push_back (from);
         };
 
-        for (int cycle = 0; cycle < numSamples; cycle += cycleLength)
+        for (const auto& c : cycles (numSamples))
         {
-            const int captureStart = cycle + offsetWait;
-            const int tailStart = captureStart + captureLength - 1; // the capture runs N - 1 samples
-            const int next = cycle + cycleLength;
+            const int tailStart = c.captureStart + captureLength - 1; // the capture runs N - 1 samples
 
-            if (captureLength >= 2 && tailStart < next)
-                mark (tailStart);
+            if (captureLength >= 2 && tailStart < c.end)
+                add (tailStart);
 
-            const bool captureHeardAtEnd = captureLength >= 2 && captureStart <= next - 1 && next - 1 < tailStart;
-            const bool landingHeardAtEnd = captureLength >= 2 && tailStart <= next - 1 && next - 1 < tailStart + fadeLength;
+            const bool captureHeardAtEnd = captureLength >= 2 && c.captureStart <= c.end - 1 && c.end - 1 < tailStart;
+            const bool landingHeardAtEnd = captureLength >= 2 && tailStart <= c.end - 1 && c.end - 1 < tailStart + fadeLength;
             if (captureHeardAtEnd || landingHeardAtEnd)
-                mark (next);
+                add (c.end);
         }
         return starts;
     }
@@ -96,8 +132,7 @@ struct CycleLayout
     {
         std::vector<bool> window ((size_t) numSamples, false);
         for (const int from : landingStarts (numSamples))
-            for (int i = from; i < juce::jmin (from + fadeLength, numSamples); ++i)
-                window[(size_t) i] = true;
+            mark (window, from, from + fadeLength);
         return window;
     }
 };
@@ -248,13 +283,13 @@ TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
     };
 
     const Case cases[] = {
-        { "defaults", {}, 120.0, 48000.0, 2, 0x55d64dcb8b3cf24bull },
-        { "speed 1/8 D", { { speedID, (float) speed1_8D } }, 120.0, 48000.0, 2, 0x36be1b8b719e1092ull },
-        { "slice -50, 97 BPM", { { sliceID, -50.0f } }, 97.0, 48000.0, 2, 0x8dbcbdf2de1dbea0ull },
-        { "slice +50, shape 100, depth 30", { { sliceID, 50.0f }, { shapeID, 100.0f }, { depthID, 30.0f } }, 120.0, 48000.0, 2, 0x470635d4bf62c7c9ull },
-        { "2 BARS every 1 BAR, offset 20, 133 BPM", { { speedID, (float) twoBars }, { refreshID, (float) oneBar }, { offsetID, 20.0f } }, 133.0, 48000.0, 2, 0xe95a7df25b86535full },
+        { "defaults", {}, 120.0, 48000.0, 2, 0xd89c67d472916cfdull },
+        { "speed 1/8 D", { { speedID, (float) speed1_8D } }, 120.0, 48000.0, 2, 0x2bd7f8674d5476bull },
+        { "slice -50, 97 BPM", { { sliceID, -50.0f } }, 97.0, 48000.0, 2, 0x883ab880d12467b7ull },
+        { "slice +50, shape 100, depth 30", { { sliceID, 50.0f }, { shapeID, 100.0f }, { depthID, 30.0f } }, 120.0, 48000.0, 2, 0xd88eab654aaf9588ull },
+        { "2 BARS every 1 BAR, offset 20, 133 BPM", { { speedID, (float) twoBars }, { refreshID, (float) oneBar }, { offsetID, 20.0f } }, 133.0, 48000.0, 2, 0xe4109f61f5be27ffull },
         { "1/4 every 1/4, offset 50", { { speedID, (float) quarter }, { refreshID, (float) quarter }, { offsetID, 50.0f } }, 120.0, 48000.0, 2, 0x2b1d912f8b8765d1ull },
-        { "1/64 T every 1/16, mono 44.1 kHz", { { speedID, 0.0f }, { refreshID, (float) speed1_16 } }, 120.0, 44100.0, 1, 0x682dd2018da17904ull },
+        { "1/64 T every 1/16, mono 44.1 kHz", { { speedID, 0.0f }, { refreshID, (float) speed1_16 } }, 120.0, 44100.0, 1, 0x5dbc91c3f03b82bbull },
     };
 
     const bool print = juce::SystemStats::getEnvironmentVariable ("SPINDREL_PRINT_FINGERPRINTS", {}) == "1";
@@ -264,7 +299,13 @@ TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
         const auto input = noise (c.channels, 6.0, c.sampleRate);
         const auto output = renderThroughReference (input, c.settings, c.sampleRate, c.bpm, 300);
         // The windows are 480 samples long; at 44.1 kHz the 441-sample fade lies inside them.
-        const auto skip = CycleLayout (c.settings, c.bpm, c.sampleRate).landingWindows (output.getNumSamples());
+        // Where voice A rests in the hand-over is left out too: it moved to
+        // where A's own curve arrives, so as not to step half-way through.
+        const CycleLayout layout (c.settings, c.bpm, c.sampleRate);
+        auto skip = layout.landingWindows (output.getNumSamples());
+        const auto resting = layout.restingVoiceAWindows (output.getNumSamples());
+        for (size_t i = 0; i < skip.size(); ++i)
+            skip[i] = skip[i] || resting[i];
         const auto fingerprint = fingerprintOutside (output, skip);
         if (print)
             std::cout << "  { \"" << c.name << "\" ... 0x" << std::hex << fingerprint << std::dec << "ull }" << std::endl;

@@ -41,9 +41,16 @@ juce::AudioBuffer<float> noise (int channels, int numSamples, int seed = 5)
     return audio;
 }
 
+// A capture's length: the division at the engine's tempo, in single precision, truncated.
 int expectedLength (float bpm, int division, float sampleRate)
 {
-    return (int) (60.0f / bpm * Parameters::noteDivisions[(size_t) division].beats * sampleRate);
+    return (int) (60.0f / bpm * (float) Parameters::noteDivisions[(size_t) division].beats * sampleRate);
+}
+
+// A cycle's length from a boundary: the sample nearest the next one.
+int expectedCycleLength (float bpm, int division, double sampleRate)
+{
+    return (int) std::floor (60.0 / (double) bpm * Parameters::noteDivisions[(size_t) division].beats * sampleRate + 0.5);
 }
 
 void expectFiniteAndInRange (const juce::AudioBuffer<float>& audio)
@@ -90,7 +97,7 @@ TEST (Limits, HostTemposAreReplacedOrHeldInRange)
 
         const auto& engine = processorOf (driver).engine;
         EXPECT_EQ (engine.bpm, c.engineBpm) << c.what;
-        EXPECT_EQ (engine.refreshLength, expectedLength (c.engineBpm, Parameters::defaultRefreshIndex, 48000.0f)) << c.what;
+        EXPECT_EQ (engine.refreshLength, expectedCycleLength (c.engineBpm, Parameters::defaultRefreshIndex, 48000.0)) << c.what;
         EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), expectedLength (c.engineBpm, Parameters::defaultSpeedIndex, 48000.0f)) << c.what;
         expectFiniteAndInRange (block);
     }

@@ -174,7 +174,9 @@ TEST (Transport, ATempoChangeWhileStoppedAppliesFromTheFirstCycleThatPlays)
     EXPECT_EQ (chain.engine().refreshCounter, 1);
 }
 
-TEST (Transport, ATempoChangeWhilePlayingWaitsForTheNextCycle)
+// The capture keeps its length until the next cycle; the running cycle ends
+// where its boundary (quarter note 2) falls at the new tempo.
+TEST (Transport, ATempoChangeWhilePlayingMovesTheCycleEndAndTheNextCaptureFollows)
 {
     Chain chain;
     chain.playSilence (1000);
@@ -186,10 +188,12 @@ TEST (Transport, ATempoChangeWhilePlayingWaitsForTheNextCycle)
     chain.transport().bpm = 121.0;
     chain.playSilence (1000);
     EXPECT_EQ (chain.engine().bpm, 121.0f);
-    EXPECT_EQ (chain.engine().refreshLength, 48000) << "the running cycle keeps its length";
+    const double samplesPerQuarterAt121 = 48000.0 * 60.0 / 121.0;
+    const int end = 2000 + (int) std::floor ((2.0 - 2000.0 / 24000.0) * samplesPerQuarterAt121 + 0.5);
+    EXPECT_EQ (chain.engine().refreshLength, end) << "the running cycle ends on quarter note 2 at the new tempo";
     EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 6000);
 
-    chain.playSilence (48000 - 3000 + 1);
+    chain.playSilence (end - 3000 + 1);
     EXPECT_EQ (chain.engine().refreshCounter, 1);
     EXPECT_EQ (chain.engine().refreshLength, 47603);
     EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 5950);

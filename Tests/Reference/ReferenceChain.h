@@ -52,14 +52,14 @@ public:
         if (! transport.isPlaying)
             engine.processStopped (transport.bpm, bpmTimes100);
         else if (transport.hasPosition)
-            engine.followHostGrid (transport.ppqPosition, transport.bpm, bpmTimes100, numSamples);
+            engine.followHostGrid (transport.ppqPosition, transport.exactBpm, bpmTimes100, numSamples);
 
         juce::AudioBuffer<float> working (juce::jmax (1, channels), numSamples);
         for (int ch = 0; ch < channels; ++ch)
             working.copyFrom (ch, 0, buffer, ch, 0, numSamples);
 
         if (transport.isPlaying)
-            engine.processPlaying (working, channels, numSamples, transport.bpm, bpmTimes100);
+            engine.processPlaying (working, channels, numSamples, transport.exactBpm, bpmTimes100);
 
         const float trim = std::pow (10.0f, -0.15f);
         for (int ch = 0; ch < channels; ++ch)

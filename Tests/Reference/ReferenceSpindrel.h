@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CrossFader.h"
+#include "CycleClock.h"
 #include "Gesture.h"
 #include "Parameters.h"
 #include "RelaxedAtomic.h"
@@ -80,7 +81,7 @@ public:
     ReferenceSpindrel()
     {
         for (size_t i = 0; i < noteDivisionFactors.size(); ++i)
-            noteDivisionFactors[i] = Parameters::noteDivisions[i].beats;
+            noteDivisionFactors[i] = (float) Parameters::noteDivisions[i].beats;
     }
 
     void prepare (double newSampleRate, int newNumChannels)
@@ -93,9 +94,9 @@ public:
                 fader.sampleRate = sampleRate;
 
         _reserveCaptureStorage();
+        cycleClock.prepare (newSampleRate);
         _startNewCycle();
         _forgetLanding();
-        _forgetHostGrid();
 
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
@@ -133,7 +134,7 @@ public:
     void _startNewCycle()
     {
         _resetMainDelayBuffer();
-        refreshLength = lengthInSamples (refreshIndex);
+        refreshLength = cycleClock.isRunning() ? cycleClock.startCycle (_cycleQuarters()) : lengthInSamples (refreshIndex);
         refreshCounter = 0;
         offsetCounter = 0;
         tailHasBegun = false;
@@ -160,9 +161,9 @@ public:
     void processStopped (float hostBpm, int hostBpmTimes100)
     {
         _followTempo (hostBpm, hostBpmTimes100);
+        cycleClock.forget();
         _startNewCycle();
         _forgetLanding();
-        _forgetHostGrid();
     }
 
     //==============================================================================
@@ -177,17 +178,14 @@ public:
     // the previous block's position moved on by that block's length at that
     // block's tempo. Between re-alignments it counts samples, so a tempo
     // change still waits for the next cycle.
-    void followHostGrid (double ppqPosition, float hostBpm, int hostBpmTimes100, int numSamples)
+    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
     {
-        const double quartersPerSample = (double) hostBpm / 60.0 / (double) sampleRate;
-        const bool jumped = hasExpectedPosition && std::abs (ppqPosition - expectedPosition) > _hostRounding (quartersPerSample);
-
-        if (gridAlignPending || jumped)
-            _alignToHostGrid (ppqPosition, quartersPerSample, hostBpm, hostBpmTimes100);
-
-        gridAlignPending = false;
-        hasExpectedPosition = true;
-        expectedPosition = ppqPosition + (double) numSamples * quartersPerSample;
+        switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
+        {
+            case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
+            case CycleClock::HostPosition::moved: refreshLength = refreshCounter + cycleClock.samplesToCycleEnd(); break;
+            case CycleClock::HostPosition::agrees: break;
+        }
     }
 
     // Runs the per-sample step over samples [0, numSamples) of the working
@@ -195,8 +193,18 @@ public:
     // and receive the wet signal. Channels without a capture row keep the
     // driven input.
     void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
-                         float hostBpm, int hostBpmTimes100)
+                         double hostBpm, int hostBpmTimes100)
     {
+        if (! cycleClock.isRunning())
+        {
+            cycleClock.start (0.0, hostBpm);
+            refreshLength = cycleClock.startCycle (_cycleQuarters());
+        }
+        else if (cycleClock.followTempo (hostBpm))
+        {
+            refreshLength = refreshCounter + cycleClock.samplesToCycleEnd();
+        }
+
         for (int i = 0; i < numSamples; ++i)
             _processSample (working, numWorkingChannels, i, hostBpm, hostBpmTimes100);
     }
@@ -226,48 +234,25 @@ public:
 private:
     //==============================================================================
     //==============================================================================
-    // Hosts round the position they report: Ardour to 1/1920 of a quarter
-    // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
-    // to 6 samples), others to their own tick. Differences up to 1/480 of a
-    // quarter note (1 ms at 120 BPM), or half a sample where that is more,
-    // are the host's rounding, not a jump; no loop or locate is that short.
-    static double _hostRounding (double quartersPerSample) noexcept
+    void _alignToHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100)
     {
-        return juce::jmax (0.5 * quartersPerSample, 1.0 / 480.0);
-    }
-
-    // Rounding: a position within the host's rounding of a boundary (either
-    // side) is on it, and this block's first sample starts the new cycle.
-    // Otherwise the rest of the current cycle plays dry, and the next cycle
-    // starts at the sample nearest the next boundary (half-way rounds to the
-    // later one): round ((boundary - position) / quartersPerSample) samples
-    // from here, always at least one.
-    void _alignToHostGrid (double ppqPosition, double quartersPerSample, float hostBpm, int hostBpmTimes100)
-    {
-        const double cycleQuarters = (double) noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)];
-        const double sinceBoundary = ppqPosition - std::floor (ppqPosition / cycleQuarters) * cycleQuarters;
-        const double untilBoundary = cycleQuarters - sinceBoundary;
-        const double onBoundary = _hostRounding (quartersPerSample);
-
-        _followTempo (hostBpm, hostBpmTimes100);
+        _followTempo ((float) hostBpm, hostBpmTimes100);
         _landIfTheEffectIsHeard();
+
+        cycleClock.start (ppqPosition, hostBpm);
+        const bool onBoundary = cycleClock.snapToBoundary (_cycleQuarters());
+
         _startNewCycle();
-
-        if (sinceBoundary <= onBoundary || untilBoundary <= onBoundary)
-            return;
-
-        refreshLength = (int) juce::jlimit (1.0, (double) std::numeric_limits<int>::max(), std::floor (untilBoundary / quartersPerSample + 0.5));
-        dryUntilCycleEnd = true;
+        dryUntilCycleEnd = ! onBoundary;
     }
 
-    void _forgetHostGrid() noexcept
+    double _cycleQuarters() const noexcept
     {
-        gridAlignPending = true;
-        hasExpectedPosition = false;
+        return Parameters::noteDivisions[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)].beats;
     }
 
     void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
-                         float hostBpm, int hostBpmTimes100)
+                         double hostBpm, int hostBpmTimes100)
     {
         if (refreshCounter >= refreshLength)
         {
@@ -277,7 +262,7 @@ private:
 
         // A new tempo normally waits for the next cycle; a cycle that has not run
         // a sample yet is simply restarted at the new tempo.
-        if (_followTempo (hostBpm, hostBpmTimes100) && refreshCounter == 0)
+        if (_followTempo ((float) hostBpm, hostBpmTimes100) && refreshCounter == 0)
             _startNewCycle();
 
         const int length = mainDelayBuffer.getNumSamples();
@@ -313,6 +298,7 @@ private:
         }
 
         ++refreshCounter;
+        cycleClock.advance (1);
     }
 
     void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
@@ -556,6 +542,6 @@ private:
     // re-aligns whatever it says, and where the next block should start if
     // the transport runs on without a jump. A cycle that re-alignment started
     // part-way plays dry to its end.
-    bool gridAlignPending = true, hasExpectedPosition = false, dryUntilCycleEnd = false;
-    double expectedPosition = 0.0;
+    CycleClock cycleClock;
+    bool dryUntilCycleEnd = false;
 };

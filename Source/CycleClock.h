@@ -1,0 +1,172 @@
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+// Where the cycles fall on the song's timeline.
+//
+// The timeline is the musical position, in quarter notes since the project
+// start, of the next sample the engine plays. While the host gives a position
+// it is anchored to it where playback starts and where the position jumps (a
+// loop, a locate); without one it starts at 0 on the first playing sample.
+// Between anchors it runs on at the host's tempo, worked out as the anchor
+// plus a whole count of samples times the tempo, so no error accumulates
+// however long the song.
+//
+// A cycle boundary is the sample nearest a whole multiple of the refresh
+// division on that timeline (half-way rounds to the later sample). Each
+// cycle's length is worked out from where it starts to its boundary, so the
+// lengths alternate (5167, 5168, 5167, ... at 128 BPM and 44.1 kHz for a
+// sixteenth) instead of adding up truncated lengths and drifting off the beat.
+class CycleClock
+{
+public:
+    void prepare (double newSampleRate) noexcept
+    {
+        sampleRate = newSampleRate;
+        forget();
+    }
+
+    // The transport stopped (or the engine was prepared): the next playing
+    // block starts a new timeline.
+    void forget() noexcept
+    {
+        running = false;
+        hostAnchored = false;
+    }
+
+    bool isRunning() const noexcept { return running; }
+
+    // Runs the timeline from `position` at the next sample, at `bpm`.
+    void start (double position, double bpm) noexcept
+    {
+        running = true;
+        quartersPerSample = quartersPerSampleAt (bpm);
+        _anchorAt (position);
+    }
+
+    // Follows a tempo change from the next sample on: the timeline keeps its
+    // place and runs on at the new speed. Returns true when the tempo changed.
+    bool followTempo (double bpm) noexcept
+    {
+        const double q = quartersPerSampleAt (bpm);
+
+        if (q == quartersPerSample)
+            return false;
+
+        _anchorAt (position());
+        quartersPerSample = q;
+        return true;
+    }
+
+    // What a playing block's musical position from the host means for the
+    // timeline, checked before the block plays.
+    enum class HostPosition
+    {
+        agrees, // the timeline runs on as it is
+        moved,  // the tempo changed, or the timeline had wandered from the host's and was put back
+        jumped  // playback started, looped or located: re-align to the grid
+    };
+
+    HostPosition followHost (double ppqPosition, double bpm, int numSamples) noexcept
+    {
+        // A jump is judged against the host's own previous position moved on
+        // by that block, so the host's rounding of each report never adds up.
+        const double q = quartersPerSampleAt (bpm);
+        const bool jumped = ! running || ! hostAnchored || std::abs (ppqPosition - expectedHostPosition) > hostRounding (q);
+
+        hostAnchored = true;
+        expectedHostPosition = ppqPosition + (double) numSamples * q;
+
+        if (jumped)
+            return HostPosition::jumped;
+
+        const bool newTempo = followTempo (bpm);
+
+        // The timeline stays our own while it is within the host's rounding of
+        // the host's position, so that every host (and the renderer) puts the
+        // boundaries on the same samples; a tempo change inside a host's block
+        // can move them apart by more, and then the host is right.
+        if (std::abs (ppqPosition - position()) <= hostRounding (q))
+            return newTempo ? HostPosition::moved : HostPosition::agrees;
+
+        _anchorAt (ppqPosition);
+        return HostPosition::moved;
+    }
+
+    void advance (int numSamples) noexcept { samplesSinceAnchor += numSamples; }
+
+    double position() const noexcept { return anchorPosition + (double) samplesSinceAnchor * quartersPerSample; }
+
+    // Re-aligning at a host position: true when the position is on a boundary
+    // of `cycleQuarters` within the host's rounding (either side). The timeline
+    // is then put exactly on that boundary, since the host's report was rounded.
+    bool snapToBoundary (double cycleQuarters) noexcept
+    {
+        const double here = position();
+        const double nearest = std::floor (here / cycleQuarters + 0.5) * cycleQuarters;
+
+        if (std::abs (here - nearest) > hostRounding (quartersPerSample))
+            return false;
+
+        _anchorAt (nearest);
+        return true;
+    }
+
+    // A cycle (or the dry remainder of one) starts at the next sample: its
+    // length in samples, to the sample nearest the next boundary that lies
+    // more than half a sample ahead, and at least one sample.
+    int startCycle (double cycleQuarters) noexcept
+    {
+        const double here = position();
+        double boundary = std::ceil ((here + 0.5 * quartersPerSample) / cycleQuarters) * cycleQuarters;
+
+        if (_samplesUntil (boundary) < 1.0)
+            boundary += cycleQuarters; // rounding put us on the boundary just passed
+
+        cycleEnd = boundary;
+        return std::max (1, _lengthTo (boundary)); // a division shorter than a sample still moves on
+    }
+
+    // Samples from the next sample to the current cycle's boundary, after the
+    // tempo or the timeline moved during the cycle; 0 when it has passed.
+    int samplesToCycleEnd() const noexcept { return _lengthTo (cycleEnd); }
+
+    // Hosts round the position they report: Ardour to 1/1920 of a quarter
+    // note (12.5 samples at 120 BPM and 48 kHz, so block starts wander by up
+    // to 6 samples), others to their own tick. Differences up to 1/480 of a
+    // quarter note (1 ms at 120 BPM), or half a sample where that is more,
+    // are the host's rounding, not a jump; no loop or locate is that short.
+    static double hostRounding (double quartersPerSample) noexcept
+    {
+        return std::max (0.5 * quartersPerSample, 1.0 / 480.0);
+    }
+
+    double quartersPerSampleAt (double bpm) const noexcept { return bpm / 60.0 / sampleRate; }
+
+private:
+    void _anchorAt (double newPosition) noexcept
+    {
+        anchorPosition = newPosition;
+        samplesSinceAnchor = 0;
+    }
+
+    double _samplesUntil (double boundary) const noexcept
+    {
+        return std::floor ((boundary - position()) / quartersPerSample + 0.5);
+    }
+
+    int _lengthTo (double boundary) const noexcept
+    {
+        const double samples = _samplesUntil (boundary);
+        return samples > 0.0 ? (int) std::min (samples, (double) std::numeric_limits<int>::max()) : 0;
+    }
+
+    double sampleRate = 44100.0;
+    bool running = false, hostAnchored = false;
+
+    double anchorPosition = 0.0, quartersPerSample = 0.0, cycleEnd = 0.0, expectedHostPosition = 0.0;
+    std::int64_t samplesSinceAnchor = 0;
+};

@@ -1,0 +1,188 @@
+// On the beat for a whole song: every gesture starts on the sample nearest a
+// whole multiple of the refresh division, however long the song plays, at
+// tempos and rates whose cycles are no whole number of samples. The gesture
+// starts are found in the output, not read from the engine: a steady input
+// makes every sample outside a gesture equal the dry value, and the capture
+// saturates its very first sample.
+
+#include "ProcessorRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace
+{
+constexpr int speed1_64T = 0, refresh1_16 = 7, refresh1_8T = 9, refresh1_2 = 16;
+
+// How the host tells the plug-in where it is.
+enum class Position
+{
+    musical,       // tempo and quarter notes since the project start, every block
+    tempoOnly,     // a tempo but no musical position: the cycles count from the first sample
+    noPlayHeadInfo // no position at all (as the Standalone): 120 BPM, counted from the first sample
+};
+
+struct Song
+{
+    const char* what;
+    double bpm;
+    double rate;
+    int refresh;
+    double seconds;
+    Position position = Position::musical;
+    double tempoChangeAtSeconds = 0.0; // 0: none
+    double bpmAfterChange = 0.0;
+    int blockSize = 512;
+};
+
+// The host's timeline in samples: where quarter note `ppq` falls, for a song
+// that plays at `bpm` and (from sample `changeAt`, a block start) at `bpmAfter`.
+double sampleOf (double ppq, const Song& s, juce::int64 changeAt)
+{
+    const double before = s.bpm / 60.0 / s.rate;
+
+    if (changeAt <= 0 || ppq <= (double) changeAt * before)
+        return ppq / before;
+
+    const double after = s.bpmAfterChange / 60.0 / s.rate;
+    return (double) changeAt + (ppq - (double) changeAt * before) / after;
+}
+
+struct Heard
+{
+    std::vector<juce::int64> starts;
+    juce::int64 total = 0;
+    juce::int64 changeAt = 0;
+};
+
+// What a steady 0.5 gives outside the gestures: a stopped transport's output.
+float dryValue (double rate)
+{
+    host::HostDriver driver;
+    driver.instantiate();
+    driver.setChannels (1);
+    driver.prepare (rate, 64);
+    driver.playHead().transport.isPlaying = false;
+
+    juce::AudioBuffer<float> block (1, 64);
+    std::fill (block.getWritePointer (0), block.getWritePointer (0) + 64, 0.5f);
+    driver.process (block);
+    return block.getSample (0, 0);
+}
+
+// Plays the song, a steady 0.5 in, and notes every sample where the output
+// leaves the dry value after being on it.
+Heard play (const Song& s)
+{
+    const float dry = dryValue (s.rate);
+
+    host::HostDriver driver;
+    driver.instantiate();
+    driver.setChannels (1);
+    testing_render::applySettings (*driver.processor(), { { speedID, (float) speed1_64T }, { refreshID, (float) s.refresh } });
+    driver.prepare (s.rate, s.blockSize);
+
+    auto& transport = driver.playHead().transport;
+    transport.bpm = s.bpm;
+    transport.hasMusicalPosition = s.position == Position::musical;
+    transport.hasPosition = s.position != Position::noPlayHeadInfo;
+    juce::AudioBuffer<float> block (1, s.blockSize);
+
+    Heard heard;
+    heard.total = (juce::int64) (s.seconds * s.rate);
+    if (s.tempoChangeAtSeconds > 0.0)
+        heard.changeAt = (juce::int64) (s.tempoChangeAtSeconds * s.rate) / s.blockSize * s.blockSize;
+
+    bool wasDry = true;
+    for (juce::int64 start = 0; start < heard.total; start += s.blockSize)
+    {
+        if (heard.changeAt > 0 && start == heard.changeAt)
+            transport.bpm = s.bpmAfterChange;
+
+        const int n = (int) juce::jmin ((juce::int64) s.blockSize, heard.total - start);
+        juce::AudioBuffer<float> audio (block.getArrayOfWritePointers(), 1, 0, n);
+        std::fill (audio.getWritePointer (0), audio.getWritePointer (0) + n, 0.5f);
+        driver.process (audio);
+
+        for (int i = 0; i < n; ++i)
+        {
+            const bool isDry = audio.getSample (0, i) == dry;
+            if (wasDry && ! isDry)
+                heard.starts.push_back (start + i);
+            wasDry = isDry;
+        }
+    }
+
+    return heard;
+}
+
+void expectOnTheGrid (const Song& s, const Heard& heard)
+{
+    const double cycleQuarters = Parameters::noteDivisions[(size_t) s.refresh].beats;
+    const double tempoOfNoPosition = s.position == Position::noPlayHeadInfo ? 120.0 : s.bpm;
+    Song timeline = s;
+    timeline.bpm = tempoOfNoPosition;
+
+    std::vector<juce::int64> expected;
+    for (juce::int64 k = 0;; ++k)
+    {
+        const auto sample = (juce::int64) std::floor (sampleOf ((double) k * cycleQuarters, timeline, heard.changeAt) + 0.5);
+        if (sample >= heard.total)
+            break;
+        expected.push_back (sample);
+    }
+
+    ASSERT_EQ (heard.starts.size(), expected.size())
+        << s.what << ": heard " << heard.starts.size() << " gestures where the grid has " << expected.size()
+        << " boundaries (first heard at " << (heard.starts.empty() ? -1 : heard.starts.front()) << ")";
+
+    juce::int64 worst = 0;
+    size_t worstAt = 0;
+    for (size_t k = 0; k < expected.size(); ++k)
+    {
+        const auto off = std::abs (heard.starts[k] - expected[k]);
+        if (off > worst)
+        {
+            worst = off;
+            worstAt = k;
+        }
+    }
+
+    EXPECT_LE (worst, 1) << s.what << ": gesture " << worstAt << " starts at sample " << heard.starts[worstAt]
+                         << ", the grid's boundary is at " << expected[worstAt] << " ("
+                         << (double) (heard.starts[worstAt] - expected[worstAt]) / s.rate * 1000.0 << " ms off)";
+}
+} // namespace
+
+// Every gesture of a 10-minute song starts within one sample of the grid: no
+// error adds up from cycle to cycle, with or without a musical position.
+TEST (SongTiming, EveryGestureOfALongSongStartsOnTheGrid)
+{
+    const Song songs[] = {
+        { "128 BPM, 44.1 kHz, refresh 1/16", 128.0, 44100.0, refresh1_16, 600.0 },
+        { "93 BPM, 48 kHz, refresh 1/8 T", 93.0, 48000.0, refresh1_8T, 600.0 },
+        { "123.45 BPM, 96 kHz, refresh 1/2, blocks of 441", 123.45, 96000.0, refresh1_2, 600.0, Position::musical, 0.0, 0.0, 441 },
+        { "128 BPM, 44.1 kHz, 1/16, tempo without a musical position", 128.0, 44100.0, refresh1_16, 600.0, Position::tempoOnly },
+        { "no position at all (120 BPM), 44.1 kHz, 1/16", 128.0, 44100.0, refresh1_16, 600.0, Position::noPlayHeadInfo },
+    };
+
+    for (const auto& song : songs)
+        expectOnTheGrid (song, play (song));
+}
+
+// A tempo change mid-song: the cycles follow the host's timeline at the new
+// tempo from the change on, instead of staying off it until playback restarts.
+TEST (SongTiming, ATempoChangeKeepsTheGesturesOnTheNewTempoGrid)
+{
+    const Song songs[] = {
+        { "120 -> 93 BPM at 7.3 s, 44.1 kHz, 1/16", 120.0, 44100.0, refresh1_16, 60.0, Position::musical, 7.3, 93.0 },
+        { "93 -> 128 BPM at 11.1 s, 48 kHz, 1/8 T", 93.0, 48000.0, refresh1_8T, 60.0, Position::musical, 11.1, 128.0 },
+        { "without a musical position, 128 -> 97 BPM at 5.05 s", 128.0, 48000.0, refresh1_16, 60.0, Position::tempoOnly, 5.05, 97.0 },
+    };
+
+    for (const auto& song : songs)
+        expectOnTheGrid (song, play (song));
+}
