@@ -18,8 +18,10 @@ struct Gesture
           d (depthPercent / 100.0f * 0.5f + 0.5f),
           brakeScale (0.4f + 0.3f * s),
           // Where the brake leaves voice A for the second half: A's curve just
-          // short of the middle, at a fixed scale, about a third of the way in.
-          heldA (0.4999f * n - (d * ((1.0f - s) * 0.4995003f + s * 0.4998001f) + (1.0f - d) * 0.4999f) * h * 0.7f),
+          // short of the middle, at the brake's own scale, so that voice A rests
+          // where its curve arrives and the hand-over fades between two
+          // continuous voices instead of stepping half-way through.
+          heldA (0.4999f * n - (d * ((1.0f - s) * 0.4995003f + s * 0.4998001f) + (1.0f - d) * 0.4999f) * h * brakeScale),
           // The 10 ms hand-over is centred on the middle of the capture.
           handOverStart ((int) (h - 0.005f * sampleRate)),
           window ((float) (int) (h * (1.0f - std::abs (slicePercent) / 100.0f))),

@@ -181,15 +181,20 @@ std::vector<Setting> stepSettings()
         { "speed 1/8 D", { { speedID, (float) speed1_8D } } },
         { "speed 1/4", { { speedID, (float) quarter } } },
         { "speed 2 BARS, refresh 1 BAR (cut off)", { { speedID, (float) twoBars }, { refreshID, (float) oneBar } } },
+        { "shape 0", { { shapeID, 0.0f } } },
+        { "speed 1/4, shape 0", { { speedID, (float) quarter }, { shapeID, 0.0f } } },
+        { "shape 100, depth 0", { { shapeID, 100.0f }, { depthID, 0.0f } } },
     };
 }
 } // namespace
 
-// The largest step between neighbouring output samples, outside the hand-over
-// in the middle of each capture, is at most 3 x the dry render's largest step
-// (voice B itself ends at up to 2.5 x the original speed). Without the landing
-// fade the step where the gesture ends was 29 x the dry one.
-TEST (LandingFade, NoStepAtTheEndOfTheGestureLargerThanThreeTimesTheDryOnes)
+// The largest step between neighbouring output samples anywhere, the hand-over
+// in the middle of each capture included, is at most 3 x the dry render's
+// largest step (voice B itself ends at up to 2.5 x the original speed).
+// Without the landing fade the step where the gesture ends was 29 x the dry
+// one; with voice A resting away from where its curve arrived, the hand-over
+// stepped by 4 x (220 Hz) to 75 x (55 Hz) half-way through.
+TEST (LandingFade, NoStepInTheGestureLargerThanThreeTimesTheDryOnes)
 {
     for (const auto s : { Signal::sine220, Signal::sine55, Signal::demo })
     {
@@ -200,10 +205,9 @@ TEST (LandingFade, NoStepAtTheEndOfTheGestureLargerThanThreeTimesTheDryOnes)
         for (const auto& setting : stepSettings())
         {
             const auto wet = testing_render::render (input, setting.settings);
-            const auto skip = CycleLayout (setting.settings, 120.0, rate).handOverWindows (wet.getNumSamples());
 
             int where = -1;
-            const float step = largestStep (wet, skip, &where);
+            const float step = largestStep (wet, {}, &where);
             std::cout << "  " << nameOf (s) << ", " << setting.name << ": largest step " << step << " at sample " << where
                       << " = " << step / dryStep << " x the dry " << dryStep << std::endl;
             EXPECT_LE (step, 3.0f * dryStep) << nameOf (s) << ", " << setting.name << ": a step of " << step << " at sample "
