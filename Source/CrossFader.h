@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 // A 10 ms linear fade between two values, advanced one sample per call.
 // The fade length follows the sample rate: 441 samples at 44.1 kHz, 480 at 48 kHz.
 //
@@ -33,10 +35,23 @@ struct CrossFader
         return to;
     }
 
-    void reset() noexcept
+    void reset() noexcept { startFrom (0); }
+
+    // Starts the fade as if `calls` calls had already been made.
+    void startFrom (int calls) noexcept
     {
-        counter = 0;
+        counter = calls;
         isFinished = false;
+    }
+
+    // Turns a running fade round: this one starts where `other` stands, one
+    // step back, so the gain carries on from the value it has reached instead
+    // of jumping to the far end. After a finished (or unstarted) `other` it
+    // runs whole.
+    void turnRoundFrom (const CrossFader& other) noexcept
+    {
+        const bool midway = ! other.isFinished && other.counter > 0;
+        startFrom (midway ? std::max (0, other.length() - other.counter + 1) : 0);
     }
 
     int callsLeftInRamp() const noexcept

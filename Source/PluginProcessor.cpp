@@ -114,6 +114,8 @@ void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buff
 
         if (transport.isPlaying)
             engine.processPlaying (workingBuffer, workingChannels, length, transport.exactBpm, bpmTimes100);
+        else
+            engine.processStoppedSlice (workingBuffer, workingChannels, length);
 
         applyOutputStage (buffer, numChannels, workingChannels, start, length);
     }

@@ -97,6 +97,8 @@ public:
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
                 fader.reset();
+
+        onOffWasOn = isOn;
     }
 
     //==============================================================================
@@ -156,12 +158,52 @@ public:
 
     // A block with the transport stopped: the cycle restarts, and it restarts
     // at the host's tempo, so the first cycle that plays lands on the grid.
+    //
+    // A gesture heard when the transport stops lands as a cut-off gesture does,
+    // from the value last heard (ON's fade included), over the stopped blocks'
+    // driven input: see processStoppedSlice().
     void processStopped (float hostBpm, int hostBpmTimes100)
     {
         _followTempo (hostBpm, hostBpmTimes100);
         cycleClock.forget();
+
+        if (wetIsEffect)
+        {
+            for (size_t parity = 0; parity < 2; ++parity)
+                lastWet[parity] *= _onOffGain (parity);
+
+            _landIfTheEffectIsHeard();
+            wetIsEffect = false;
+        }
+
         _startNewCycle();
-        _forgetLanding();
+    }
+
+    // Samples [0, numSamples) of a stopped block's working buffer: the driven
+    // input, into which a landing that still runs fades.
+    void processStoppedSlice (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples)
+    {
+        for (int start = 0; landing != Landing::none && start < numSamples;)
+        {
+            const int left = landingFaders[0].callsLeftInRamp();
+            const int n = left > 0 ? juce::jmin (numSamples - start, left) : 1; // the call that ends it
+
+            if (left > 0)
+                for (int ch = 0; ch < juce::jmin (numWorkingChannels, working.getNumChannels()); ++ch)
+                    for (int done = 0; done < n; done += Stretch::chunk)
+                    {
+                        float* out = working.getWritePointer (ch, start + done);
+                        const auto parity = (size_t) (ch % 2);
+                        Stretch::fadeFromConstant (landingFrom[parity], out, _rampOf (landingFaders[parity]), done,
+                                                   juce::jmin (Stretch::chunk, n - done), out);
+                    }
+
+            for (auto& fader : landingFaders)
+                fader.skip (n);
+
+            _endLandingWhenFaded();
+            start += n;
+        }
     }
 
     //==============================================================================
@@ -214,6 +256,14 @@ public:
         }
 
         const BlockParameters parameters { isOn, depth, shape, offset, slice };
+
+        if (parameters.isOn != onOffWasOn)
+        {
+            for (size_t parity = 0; parity < 2; ++parity)
+                (parameters.isOn ? onFaders : offFaders)[parity].turnRoundFrom ((parameters.isOn ? offFaders : onFaders)[parity]);
+
+            onOffWasOn = parameters.isOn;
+        }
 
         for (int i = 0; i < numSamples;)
             i += _runStretch (working, numWorkingChannels, i, numSamples - i, parameters, hostBpm, hostBpmTimes100);
@@ -720,7 +770,16 @@ private:
             landing = Landing::none;
     }
 
-    // Stopping the transport or preparing again starts from the dry signal.
+    // The gain the on/off stage last gave, so that a landing at a stop fades
+    // from what was heard.
+    float _onOffGain (size_t parity) const noexcept
+    {
+        const auto& fader = onOffWasOn ? onFaders[parity] : offFaders[parity];
+        const float t = fader.isFinished ? 1.0f : (float) juce::jmax (0, fader.counter - 1) / (float) juce::jmax (1, fader.length());
+        return onOffWasOn ? t : 1.0f - t;
+    }
+
+    // Preparing again starts from the dry signal.
     void _forgetLanding() noexcept
     {
         landing = Landing::none;
@@ -780,6 +839,10 @@ private:
     bool carriedSliceWindow = true;
     int samplesSinceLanding = 0;
     bool wetIsEffect = false, tailHasBegun = false;
+
+    // The ON switch as the last playing block heard it, so that a switch back
+    // during its fade turns the fade round.
+    bool onOffWasOn = true;
 
     // Where the cycles fall on the song's timeline. A cycle that re-alignment
     // started part-way plays dry to its end.

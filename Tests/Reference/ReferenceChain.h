@@ -60,6 +60,8 @@ public:
 
         if (transport.isPlaying)
             engine.processPlaying (working, channels, numSamples, transport.exactBpm, bpmTimes100);
+        else
+            engine.processStoppedSlice (working, channels, numSamples);
 
         const float trim = std::pow (10.0f, -0.15f);
         for (int ch = 0; ch < channels; ++ch)

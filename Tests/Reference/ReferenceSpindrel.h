@@ -101,6 +101,8 @@ public:
         for (auto* pair : { &onFaders, &offFaders })
             for (auto& fader : *pair)
                 fader.reset();
+
+        onOffWasOn = isOn;
     }
 
     //==============================================================================
@@ -162,8 +164,35 @@ public:
     {
         _followTempo (hostBpm, hostBpmTimes100);
         cycleClock.forget();
+
+        if (wetIsEffect)
+        {
+            for (size_t parity = 0; parity < 2; ++parity)
+            {
+                const auto& fader = onOffWasOn ? onFaders[parity] : offFaders[parity];
+                const float t = fader.isFinished ? 1.0f : (float) juce::jmax (0, fader.counter - 1) / (float) juce::jmax (1, fader.length());
+                lastWet[parity] *= onOffWasOn ? t : 1.0f - t;
+            }
+
+            _landIfTheEffectIsHeard();
+            wetIsEffect = false;
+        }
+
         _startNewCycle();
-        _forgetLanding();
+    }
+
+    void processStoppedSlice (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples)
+    {
+        for (int i = 0; i < numSamples && landing != Landing::none; ++i)
+        {
+            for (int ch = 0; ch < numWorkingChannels; ++ch)
+            {
+                auto* sample = working.getWritePointer (ch) + i;
+                *sample = (SampleType) _land (landingFrom[(size_t) (ch % 2)], (float) *sample, ch);
+            }
+
+            _endLandingWhenFaded();
+        }
     }
 
     //==============================================================================
@@ -254,6 +283,13 @@ private:
     void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
                          double hostBpm, int hostBpmTimes100)
     {
+        if (isOn != onOffWasOn)
+        {
+            onOffWasOn = isOn;
+            for (size_t parity = 0; parity < 2; ++parity)
+                (onOffWasOn ? onFaders : offFaders)[parity].turnRoundFrom ((onOffWasOn ? offFaders : onFaders)[parity]);
+        }
+
         if (refreshCounter >= refreshLength)
         {
             _landIfTheEffectIsHeard();
@@ -544,4 +580,5 @@ private:
     // part-way plays dry to its end.
     CycleClock cycleClock;
     bool dryUntilCycleEnd = false;
+    bool onOffWasOn = true;
 };
