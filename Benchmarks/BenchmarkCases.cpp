@@ -12,7 +12,7 @@ juce::String BenchmarkCase::label() const
 
 std::vector<BenchmarkCase> benchmarkCases()
 {
-    const float twoBars = 19.0f, quarter = 13.0f;
+    const float twoBars = 19.0f, quarter = 13.0f, sixteenth = 7.0f;
     const std::map<juce::String, float> worst { { speedID, twoBars }, { refreshID, twoBars } };
 
     std::vector<BenchmarkCase> cases;
@@ -82,6 +82,23 @@ std::vector<BenchmarkCase> benchmarkCases()
     stopped.name = "transport stopped (the floor)";
     stopped.playing = false;
     atBothEnds ({ stopped });
+
+    // The dearest single block: a long capture that a short cycle restarts
+    // often, at a high rate, in small host periods.
+    BenchmarkCase longCaptureShortCycle;
+    longCaptureShortCycle.name = "speed 2 BARS, refresh 1/16";
+    longCaptureShortCycle.settings = { { speedID, twoBars }, { refreshID, sixteenth } };
+    longCaptureShortCycle.sampleRate = 192000.0;
+    for (const int block : { 64, 256 })
+    {
+        longCaptureShortCycle.blockSize = block;
+        add (longCaptureShortCycle);
+    }
+    for (auto groupCase : { defaults, worstCase })
+    {
+        groupCase.blockSize = 64;
+        add (groupCase);
+    }
 
     // What the host layer itself costs per block (its lock, the play head's
     // position, the block's buffer), with nothing behind it.

@@ -17,8 +17,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
+#include <ctime>
 #include <random>
+#include <vector>
 
 namespace
 {
@@ -84,6 +87,39 @@ struct LoopedInput
     }
 };
 
+double threadSeconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (double) now.tv_sec + (double) now.tv_nsec * 1.0e-9;
+}
+
+// A host's period has a deadline for every block, so the dearest block counts
+// as much as the average: one more pass over the ten seconds, timed block by
+// block on this thread's CPU clock (outside the figures above, since reading
+// that clock costs a system call), gives the median and the worst block.
+template <typename ProcessBlock>
+void timeEachBlock (benchmark::State& state, const BenchmarkCase& c, LoopedInput& input, ProcessBlock&& process)
+{
+    const int total = (int) (c.sampleRate * seconds);
+    std::vector<double> blockSeconds;
+    blockSeconds.reserve ((size_t) (total / c.blockSize + 1));
+
+    for (int start = 0; start < total; start += c.blockSize)
+    {
+        auto& block = input.next (juce::jmin (c.blockSize, total - start));
+        const double before = threadSeconds();
+        process (block);
+        blockSeconds.push_back (threadSeconds() - before);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+
+    auto middle = blockSeconds.begin() + (std::ptrdiff_t) (blockSeconds.size() / 2);
+    std::nth_element (blockSeconds.begin(), middle, blockSeconds.end());
+    state.counters["median_block_us"] = *middle * 1.0e6;
+    state.counters["worst_block_us"] = *std::max_element (blockSeconds.begin(), blockSeconds.end()) * 1.0e6;
+}
+
 template <typename ProcessBlock>
 void runBlocks (benchmark::State& state, const BenchmarkCase& c, ProcessBlock&& process)
 {
@@ -102,6 +138,7 @@ void runBlocks (benchmark::State& state, const BenchmarkCase& c, ProcessBlock&& 
     }
 
     report (state, c, total);
+    timeEachBlock (state, c, input, process);
 }
 
 void runBaseline (benchmark::State& state, const BenchmarkCase& c)

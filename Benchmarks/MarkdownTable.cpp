@@ -23,6 +23,8 @@ void MarkdownTable::ReportRuns (const std::vector<Run>& runs)
 
         row.nanoseconds = run.counters.at ("ns_per_channel_sample");
         row.realTime = run.counters.at ("x_real_time");
+        row.medianBlock = run.counters.at ("median_block_us");
+        row.worstBlock = run.counters.at ("worst_block_us");
         rows.push_back (row);
     }
 }
@@ -54,14 +56,17 @@ juce::String MarkdownTable::table() const
     };
 
     juce::String text;
-    text << "| Case | Rate | Channels | Block | ns per channel-sample | × real time | × stopped floor | × baseline |\n"
-         << "|---|---|---|---|---:|---:|---:|---:|\n";
+    text << "| Case | Rate | Channels | Block | ns per channel-sample | × real time | × stopped floor | × baseline "
+            "| median block µs | worst block µs | worst × median |\n"
+         << "|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|\n";
 
     for (const auto& row : rows)
         text << "| " << row.what->name << " | " << juce::String (row.what->sampleRate / 1000.0, 1) << " kHz | "
              << (row.what->channels == 1 ? "mono" : "stereo") << " | " << row.what->blockSize << " | "
              << juce::String (row.nanoseconds, 2) << " | " << juce::String (juce::roundToInt (row.realTime)) << " | "
-             << ratio (row.nanoseconds, floorFor (row)) << " | " << ratio (row.nanoseconds, baseline) << " |\n";
+             << ratio (row.nanoseconds, floorFor (row)) << " | " << ratio (row.nanoseconds, baseline) << " | "
+             << juce::String (row.medianBlock, 2) << " | " << juce::String (row.worstBlock, 2) << " | "
+             << (row.medianBlock > 0.0 ? juce::String (row.worstBlock / row.medianBlock, 1) + " ×" : juce::String ("–")) << " |\n";
 
     return text;
 }

@@ -112,20 +112,19 @@ public:
         return (length >= 0.0f && length < (float) std::numeric_limits<int>::max()) ? (int) length : 0;
     }
 
+    // A new capture starts at the buffer's start. What the last one left
+    // there is never heard: every read lies at or behind the sample just
+    // written, so the buffer is overwritten as it is read, and clearing it
+    // (up to 12 MB at 192 kHz, in one block) would change no sample.
     void _resetMainDelayBuffer()
     {
-        if (numChannels > 0)
-        {
-            const int length = lengthInSamples (speedIndex);
+        const int length = lengthInSamples (speedIndex);
 
-            if (length > 0 && length <= maximumCaptureLength)
-            {
-                mainDelayBuffer.clear();
-                _resizeCapture (numChannels, length);
-            }
-        }
+        if (numChannels > 0 && length > 0 && length <= maximumCaptureLength)
+            _resizeCapture (numChannels, length);
+        else
+            mainDelayBuffer.clear(); // no usable length: the old capture stays, emptied
 
-        mainDelayBuffer.clear();
         writeIndex = 0;
     }
 

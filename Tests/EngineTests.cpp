@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace
@@ -327,5 +328,72 @@ TEST (Voices, SpeedsAtTheCornersOfDepthAndShape)
         EXPECT_NEAR (s.middleA, c.expected.middleA, 0.03f) << "voice A just before the middle";
         EXPECT_NEAR (s.startB, c.expected.startB, 0.02f) << "voice B just after the middle";
         EXPECT_NEAR (s.endB, c.expected.endB, 0.03f) << "voice B at the end";
+    }
+}
+
+// A new capture is never cleared: every read lies at or behind the sample just
+// written, so what the last capture left is never heard. Proved by filling
+// every not-yet-written sample of the capture with other audio before each
+// block: the output is the same, sample for sample, through cut-off gestures,
+// landings, shape and slice extremes, and a speed change. (The interpolated
+// read weights the sample after a whole position by exactly 0, so the stale
+// value must be what a capture can hold, finite and within full scale: a NaN
+// there would show, but no capture ever holds one.)
+TEST (CaptureReuse, WhatTheLastCaptureLeftIsNeverHeard)
+{
+    struct Case
+    {
+        const char* what;
+        int speed, refresh;
+        float shape, slice, offset;
+    };
+
+    const Case cases[] = {
+        { "defaults", straightSixteenth, half, 50.0f, 0.0f, 0.0f },
+        { "2 BARS cut off every 1/4", twoBars, quarter, 0.0f, 0.0f, 30.0f },
+        { "1/4 every 1/4, shape 100, slice +60", quarter, quarter, 100.0f, 60.0f, 0.0f },
+        { "1/4 every 1/2, shape 0, slice -80", quarter, half, 0.0f, -80.0f, 10.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<float> outputs[2];
+
+        for (const bool poison : { false, true })
+        {
+            Spindrel<float> engine;
+            engine.speedIndex = c.speed;
+            engine.refreshIndex = c.refresh;
+            engine.shape = c.shape;
+            engine.slice = c.slice;
+            engine.offset = c.offset;
+            engine.prepare (rate, 2);
+
+            juce::Random noise (11), stale (5);
+            for (int block = 0; block < 800; ++block)
+            {
+                if (block == 400)
+                    engine.speedIndex = c.speed == quarter ? straightSixteenth : quarter;
+
+                if (poison)
+                    for (int ch = 0; ch < engine.mainDelayBuffer.getNumChannels(); ++ch)
+                        for (int w = engine.writeIndex; w < engine.mainDelayBuffer.getNumSamples(); ++w)
+                            engine.mainDelayBuffer.setSample (ch, w, 2.0f * stale.nextFloat() - 1.0f);
+
+                juce::AudioBuffer<float> work (2, 256);
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 256; ++i)
+                        work.setSample (ch, i, noise.nextFloat() - 0.5f);
+
+                engine.processPlaying (work, 2, 256, 120.0, 12000);
+                for (int ch = 0; ch < 2; ++ch)
+                    outputs[poison].insert (outputs[poison].end(), work.getReadPointer (ch), work.getReadPointer (ch) + 256);
+            }
+        }
+
+        ASSERT_EQ (outputs[0].size(), outputs[1].size());
+        for (size_t i = 0; i < outputs[0].size(); ++i)
+            ASSERT_EQ (outputs[0][i], outputs[1][i]) << c.what << ": a sample the capture had not written yet was heard at output value " << i
+                                                     << " (" << outputs[0][i] << " became " << outputs[1][i] << ")";
     }
 }
