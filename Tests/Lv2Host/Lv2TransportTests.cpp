@@ -223,6 +223,9 @@ const HostHabit carla { "Carla: bar, barBeat and the whole beat inside the bar a
                             return sent;
                         } };
 
+// JUCE's hosting writes barBeat and time:beat in quarter notes, where LV2 counts
+// beats of beatUnit: the same in 4/4, not in 6/8, where the position LV2's
+// definition gives (and the wrapper reads) is not the host's.
 const HostHabit juceHosting { "JUCE's own LV2 hosting: bar, barBeat and quarter notes as time:beat, every run",
                               [] (const Run& run, const std::optional<Moment>&)
                               {
