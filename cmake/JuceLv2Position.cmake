@@ -37,7 +37,8 @@ execute_process(
     OUTPUT_VARIABLE spindrel_patch_output
     ERROR_VARIABLE spindrel_patch_output)
 if(NOT spindrel_patch_result EQUAL 0)
-    message(FATAL_ERROR "cmake/patches/juce-lv2-position.patch does not apply to JUCE ${JUCE_VERSION}'s ${spindrel_juce_client} (made for JUCE 7.0.5): update the patch for this JUCE, or build with JUCE 7.0.5.")
+    # Made for JUCE 7.0.5's juce_audio_plugin_client; another JUCE needs the patch made again.
+    message(FATAL_ERROR "JUCE ${JUCE_VERSION}: cmake/patches/juce-lv2-position.patch does not apply")
 endif()
 
 file(GLOB_RECURSE spindrel_patched_files LIST_DIRECTORIES FALSE RELATIVE "${spindrel_patch_staging}"
