@@ -13,25 +13,28 @@
 #       at each period (default "64 1024"), with Spindrel in jalv and with no
 #       plug-in on the same server.
 #
-# Needs jackd2 and jalv (Debian), the built LV2 bundle (build/), spindrel-render
-# and jack-check-client (bash scripts/build.sh --target spindrel-render jack-check-client).
+# Needs jackd2 and jalv (Debian; scripts/setup.sh installs them), the built LV2
+# bundle, spindrel-render and jack-check-client (all in build/, or where
+# SPINDREL_LV2_FOLDER, SPINDREL_RENDER and SPINDREL_JACK_CLIENT say). Without
+# jackd or jalv it says so and exits 77, which CTest counts as skipped.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 mode=${1:-record}
 uri=https://tarnlow.com/plugins/spindrel
 client=${SPINDREL_JACK_CLIENT:-build/Tests/Lv2Host/jack-check-client}
-render=build/Tools/spindrel-render
-for tool in jackd jalv; do
-  command -v $tool >/dev/null || { echo "jack-check: $tool missing (apt-get install jackd2 jalv)"; exit 2; }
+render=${SPINDREL_RENDER:-build/Tools/spindrel-render}
+for tool in jackd jalv jack_lsp; do
+  command -v $tool >/dev/null || { echo "jack-check: skipped, $tool missing (apt-get install jackd2 jalv)"; exit 77; }
 done
 for built in "$client" "$render"; do
   [ -x "$built" ] || { echo "jack-check: $built missing (bash scripts/build.sh --target $(basename "$built"))"; exit 2; }
 done
 
 scratch=$(mktemp -d)
-export JACK_DEFAULT_SERVER=spindrel-check JACK_NO_AUDIO_RESERVATION=1
+# A server of our own, so that nothing else on the machine meets it.
+export JACK_DEFAULT_SERVER=spindrel-check-$$ JACK_NO_AUDIO_RESERVATION=1
 # The build's bundle only, not an installed copy.
-export LV2_PATH="$PWD/build/Spindrel_artefacts/Release/LV2"
+export LV2_PATH="${SPINDREL_LV2_FOLDER:-$PWD/build/Spindrel_artefacts/Release/LV2}"
 jackd_pid="" jalv_pid=""
 # Ends a process we started: politely, then for good after two seconds.
 end() {

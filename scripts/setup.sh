@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool lilv-utils liblilv-dev python3-xlib sox
+  jackd2 jalv libjack-jackd2-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
   x11-apps netpbm
 )

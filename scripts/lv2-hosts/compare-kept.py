@@ -12,7 +12,8 @@ signal of signal.py at that stretch's song position, with --start, and compared
 with what the host played: from the stretch's 481st sample (after the 10 ms in
 which the effect fades in or out around a jump), and from the first cycle
 boundary (a whole multiple of CYCLE_QUARTERS, the default cycle "1/2" = 2) in it.
-Exits 1 when any compared sample differs.
+Stretches under 100 ms are left out (an xrun can make a transport run a period
+twice or skip one). Exits 1 when any compared sample differs.
 """
 import os
 import struct
@@ -46,7 +47,9 @@ def main():
         for number, (lo, hi) in enumerate(stretches):
             first, length = values[lo][1], hi - lo
             ppq = first / samples_per_quarter
-            if length < 2 * 480:
+            # An xrun can make a transport run a period twice or skip one; the
+            # few samples between two such jumps say nothing about the grid.
+            if length < 4800:
                 print("stretch %d: song samples %d..%d (%d samples): too short to compare" % (number, first, first + length, length))
                 continue
             source = os.path.join(scratch, "in%d.wav" % number)
