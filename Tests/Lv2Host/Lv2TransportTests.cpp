@@ -13,6 +13,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 
 namespace
@@ -55,7 +56,7 @@ struct Moment
 
 // One run() of a session: its length, the transport at its first sample, and
 // what the host knows happened there.
-struct Run
+struct HostRun
 {
     int numSamples = 0;
     Moment at;
@@ -98,7 +99,7 @@ public:
     // A tempo-map point part-way through a run.
     Session& tempoPointAfter (int samples, double newBpm)
     {
-        Run run;
+        HostRun run;
         run.numSamples = blockSize;
         run.at = now;
         run.jumped = std::exchange (pendingJump, false);
@@ -111,7 +112,7 @@ public:
         return *this;
     }
 
-    const std::vector<Run>& allRuns() const { return runs; }
+    const std::vector<HostRun>& allRuns() const { return runs; }
     int64_t length() const
     {
         int64_t total = 0;
@@ -123,7 +124,7 @@ public:
 private:
     void add (int n)
     {
-        Run run;
+        HostRun run;
         run.numSamples = n;
         run.at = now;
         run.jumped = std::exchange (pendingJump, false);
@@ -133,7 +134,7 @@ private:
 
     Moment now;
     bool pendingJump = false;
-    std::vector<Run> runs;
+    std::vector<HostRun> runs;
 };
 
 // What a wrapper that reads time:Position as LV2 defines it makes of one object.
@@ -168,10 +169,10 @@ Reading definedReading (const Moment& m) { return { m.playing, (double) (float) 
 struct HostHabit
 {
     const char* name;
-    std::function<std::vector<Sent> (const Run&, const std::optional<Moment>& lastSent)> objectsFor;
+    std::function<std::vector<Sent> (const HostRun&, const std::optional<Moment>& lastSent)> objectsFor;
 };
 
-bool changed (const Run& run, const std::optional<Moment>& last)
+bool changed (const HostRun& run, const std::optional<Moment>& last)
 {
     return ! last.has_value() || run.jumped || last->playing != run.at.playing || last->bpm != run.at.bpm
            || last->beatsPerBar != run.at.beatsPerBar || last->beatUnit != run.at.beatUnit;
@@ -179,7 +180,7 @@ bool changed (const Run& run, const std::optional<Moment>& last)
 
 const HostHabit ardour { "Ardour: bar and barBeat, no time:beat; at a run's start only when something changed, "
                          "and at tempo-map points inside a run",
-                         [] (const Run& run, const std::optional<Moment>& last)
+                         [] (const HostRun& run, const std::optional<Moment>& last)
                          {
                              std::vector<Sent> sent;
                              if (changed (run, last))
@@ -191,7 +192,7 @@ const HostHabit ardour { "Ardour: bar and barBeat, no time:beat; at a run's star
                          } };
 
 const HostHabit jalvWithBbt { "jalv under JACK with a timebase master: bar and barBeat when rolling, frame or tempo changed",
-                              [] (const Run& run, const std::optional<Moment>& last)
+                              [] (const HostRun& run, const std::optional<Moment>& last)
                               {
                                   std::vector<Sent> sent;
                                   if (changed (run, last))
@@ -200,7 +201,7 @@ const HostHabit jalvWithBbt { "jalv under JACK with a timebase master: bar and b
                               } };
 
 const HostHabit jalvWithoutBbt { "jalv under JACK without bar and beat: frame and speed only",
-                                 [] (const Run& run, const std::optional<Moment>& last)
+                                 [] (const HostRun& run, const std::optional<Moment>& last)
                                  {
                                      std::vector<Sent> sent;
                                      if (changed (run, last))
@@ -211,7 +212,7 @@ const HostHabit jalvWithoutBbt { "jalv under JACK without bar and beat: frame an
                                  } };
 
 const HostHabit carla { "Carla: bar, barBeat and the whole beat inside the bar as time:beat, every run while rolling",
-                        [] (const Run& run, const std::optional<Moment>& last)
+                        [] (const HostRun& run, const std::optional<Moment>& last)
                         {
                             std::vector<Sent> sent;
                             if (run.at.playing || changed (run, last))
@@ -227,7 +228,7 @@ const HostHabit carla { "Carla: bar, barBeat and the whole beat inside the bar a
 // beats of beatUnit: the same in 4/4, not in 6/8, where the position LV2's
 // definition gives (and the wrapper reads) is not the host's.
 const HostHabit juceHosting { "JUCE's own LV2 hosting: bar, barBeat and quarter notes as time:beat, every run",
-                              [] (const Run& run, const std::optional<Moment>&)
+                              [] (const HostRun& run, const std::optional<Moment>&)
                               {
                                   const auto& m = run.at;
                                   const auto barStart = (double) m.bar() * m.barLengthInQuarters();
@@ -251,7 +252,7 @@ const HostHabit juceHosting { "JUCE's own LV2 hosting: bar, barBeat and quarter 
 // position, so the plug-in counts its cycles from where playback starts.
 const HostHabit qtractor { "Qtractor: barBeat as the beats before the bar, time:beat from 1 inside the bar; "
                            "when bar, beat, tempo or meter change",
-                           [] (const Run& run, const std::optional<Moment>& last)
+                           [] (const HostRun& run, const std::optional<Moment>& last)
                            {
                                const auto& m = run.at;
                                const auto beatInBar = std::floor ((double) m.barBeat());
@@ -432,6 +433,53 @@ TEST (Lv2Transport, QtractorsContradictingBarBeatGivesTempoButNoPosition)
     host::renderInBlocks (free, freeOutput, blockSize);
 
     EXPECT_TRUE (bitIdentical (rendered.lv2, freeOutput)) << "Qtractor's objects should give no musical position";
+}
+
+// Property: objects that say less than a full position, or something that
+// cannot be a position, are read as documented: time:beat x 4 / beatUnit
+// where bar or barBeat is missing, 4/4 where the meter is missing, and no
+// musical position (tempo and play state only) where a value is not finite or
+// the meter is not above zero. Each object comes once, at the start of a
+// session rolling from 9.5 quarter notes at 120 BPM (bar 2, barBeat 1.5).
+TEST (Lv2Transport, ObjectsWithoutAFullPositionAreReadAsDocumented)
+{
+    using Keys = std::vector<std::pair<std::string, lv2host::AtomValue>>;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const Keys rolling { { "speed", Float { 1.0f } }, { "beatsPerMinute", Float { 120.0f } } };
+
+    struct Case { const char* what; Keys keys; std::optional<double> ppq; };
+    const Case cases[] = {
+        { "time:beat alone, 4/4", { { "beat", Double { 9.5 } }, { "beatUnit", Int { 4 } }, { "beatsPerBar", Float { 4.0f } } }, 9.5 },
+        { "time:beat alone, 6/8 (beats of an eighth)", { { "beat", Double { 19.0 } }, { "beatUnit", Int { 8 } }, { "beatsPerBar", Float { 6.0f } } }, 9.5 },
+        { "time:beat alone, no meter", { { "beat", Double { 9.5 } } }, 9.5 },
+        { "bar and barBeat, no meter: 4/4", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } } }, 9.5 },
+        { "bar without barBeat: time:beat", { { "bar", Long { 7 } }, { "beat", Double { 9.5 } } }, 9.5 },
+        { "barBeat without bar: time:beat", { { "barBeat", Float { 3.0f } }, { "beat", Double { 9.5 } } }, 9.5 },
+        { "barBeat not finite", { { "bar", Long { 2 } }, { "barBeat", Float { nan } }, { "beat", Double { 9.5 } } }, std::nullopt },
+        { "time:beat not finite", { { "beat", Double { (double) nan } } }, std::nullopt },
+        { "beatsPerBar not finite", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } }, { "beatsPerBar", Float { nan } } }, std::nullopt },
+        { "beatsPerBar 0", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } }, { "beatsPerBar", Float { 0.0f } } }, std::nullopt },
+        { "beatUnit 0", { { "beat", Double { 9.5 } }, { "beatUnit", Int { 0 } } }, std::nullopt },
+        { "barBeat past the bar's end", { { "bar", Long { 2 } }, { "barBeat", Float { 5.5f } }, { "beat", Double { 1.0 } } }, std::nullopt },
+        { "barBeat below 0", { { "bar", Long { 2 } }, { "barBeat", Float { -0.5f } } }, std::nullopt },
+    };
+
+    const auto session = Session ({ true, 120.0, 9.5 }).play (2.0);
+    const auto input = makeTestSignal (2, (int) session.length(), sampleRate);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto keys = rolling;
+        keys.insert (keys.end(), c.keys.begin(), c.keys.end());
+        const HostHabit once { c.what, [&] (const HostRun&, const std::optional<Moment>& last)
+                               {
+                                   return last ? std::vector<Sent> {}
+                                               : std::vector<Sent> { { { 0, keys }, { true, 120.0, c.ppq } } };
+                               } };
+        const auto rendered = renderSession (session, once, input);
+        EXPECT_TRUE (bitIdentical (rendered.lv2, rendered.reference));
+    }
 }
 
 class Lv2Export : public RenderToolFixture {};
