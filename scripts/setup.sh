@@ -5,7 +5,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git
+  build-essential cmake ninja-build pkg-config git patch
   juce-modules-source lv2-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
@@ -13,6 +13,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool lilv-utils liblilv-dev python3-xlib sox
+  jackd2 jalv libjack-jackd2-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
   x11-apps netpbm
 )

@@ -1,0 +1,186 @@
+#include "Lv2Instance.h"
+
+#include <lv2/atom/forge.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/time/time.h>
+
+#include <cmath>
+
+namespace lv2host
+{
+namespace
+{
+    struct NodeFree { void operator() (LilvNode* n) const { lilv_node_free (n); } };
+    using Node = std::unique_ptr<LilvNode, NodeFree>;
+
+    constexpr size_t controlBufferBytes = 1 << 16;
+
+    std::string fileUri (std::string folder)
+    {
+        if (folder.empty() || folder.back() != '/')
+            folder += '/';
+        return "file://" + folder;
+    }
+} // namespace
+
+Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlockSize)
+    : world (lilv_world_new())
+{
+    // The built bundle alone, so that an installed copy in ~/.lv2 cannot answer in its place.
+    const Node bundleUri { lilv_new_uri (world.get(), fileUri (bundle).c_str()) };
+    lilv_world_load_bundle (world.get(), bundleUri.get());
+
+    const Node pluginUri { lilv_new_uri (world.get(), uri.c_str()) };
+    plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world.get()), pluginUri.get());
+
+    if (plugin == nullptr)
+        throw std::runtime_error ("lilv found no " + uri + " in " + bundle);
+
+    mapFeatureData = { this, [] (LV2_URID_Map_Handle h, const char* u) { return static_cast<Lv2Instance*> (h)->map (u); } };
+    unmapFeatureData = { this, [] (LV2_URID_Unmap_Handle h, LV2_URID id) -> const char*
+                         {
+                             auto& self = *static_cast<Lv2Instance*> (h);
+                             return id >= 1 && id <= self.uris.size() ? self.uris[id - 1].c_str() : nullptr;
+                         } };
+
+    maxBlock = maxBlockSize;
+    minBlock = 1;
+    sequenceSize = (int32_t) controlBufferBytes;
+    const auto intType = map (LV2_ATOM__Int);
+    options = {
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
+        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
+        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
+    };
+
+    featureData = {
+        { LV2_URID__map, &mapFeatureData },
+        { LV2_URID__unmap, &unmapFeatureData },
+        { LV2_OPTIONS__options, options.data() },
+        { LV2_BUF_SIZE__boundedBlockLength, nullptr },
+    };
+    for (auto& f : featureData)
+        features.push_back (&f);
+    features.push_back (nullptr);
+
+    instance = lilv_plugin_instantiate (plugin, sampleRate, features.data());
+
+    if (instance == nullptr)
+        throw std::runtime_error ("lilv could not instantiate " + uri);
+
+    const Node audioClass { lilv_new_uri (world.get(), LV2_CORE__AudioPort) };
+    const Node controlClass { lilv_new_uri (world.get(), LV2_CORE__ControlPort) };
+    const Node atomClass { lilv_new_uri (world.get(), LV2_ATOM__AtomPort) };
+    const Node inputClass { lilv_new_uri (world.get(), LV2_CORE__InputPort) };
+
+    const auto numPorts = lilv_plugin_get_num_ports (plugin);
+    controlValues.assign (numPorts, 0.0f);
+    controlInBuffer.assign (controlBufferBytes / sizeof (uint64_t), 0);
+    controlOutBuffer.assign (controlBufferBytes / sizeof (uint64_t), 0);
+
+    std::vector<float> defaults (numPorts, 0.0f);
+    lilv_plugin_get_port_ranges_float (plugin, nullptr, nullptr, defaults.data());
+
+    // Every port connected: audio to the caller's buffers at run(), controls
+    // to their defaults (enabled = 1, free-wheeling = 0), atoms to our buffers.
+    for (uint32_t i = 0; i < numPorts; ++i)
+    {
+        const auto* port = lilv_plugin_get_port_by_index (plugin, i);
+        const bool isInput = lilv_port_is_a (plugin, port, inputClass.get());
+
+        if (lilv_port_is_a (plugin, port, audioClass.get()))
+            (isInput ? audioInputs : audioOutputs).push_back (i);
+        else if (lilv_port_is_a (plugin, port, atomClass.get()))
+            (isInput ? controlIn : controlOut) = i;
+        else if (lilv_port_is_a (plugin, port, controlClass.get()))
+        {
+            controlValues[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
+            lilv_instance_connect_port (instance, i, &controlValues[i]);
+        }
+    }
+
+    lilv_instance_connect_port (instance, controlIn, controlInBuffer.data());
+    lilv_instance_connect_port (instance, controlOut, controlOutBuffer.data());
+    lilv_instance_activate (instance);
+}
+
+Lv2Instance::~Lv2Instance()
+{
+    if (instance != nullptr)
+    {
+        lilv_instance_deactivate (instance);
+        lilv_instance_free (instance);
+    }
+}
+
+LV2_URID Lv2Instance::map (const char* uri)
+{
+    const auto [it, added] = urids.emplace (uri, (LV2_URID) uris.size() + 1);
+    if (added)
+        uris.emplace_back (uri);
+    return it->second;
+}
+
+void Lv2Instance::writeObjects (const std::vector<PositionObject>& objects)
+{
+    LV2_Atom_Forge forge;
+    lv2_atom_forge_init (&forge, &mapFeatureData);
+    lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (controlInBuffer.data()), controlBufferBytes);
+
+    LV2_Atom_Forge_Frame sequence;
+    lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+
+    const auto timeKey = [this] (const std::string& name) { return map ((std::string (LV2_TIME_PREFIX) + name).c_str()); };
+
+    for (const auto& object : objects)
+    {
+        lv2_atom_forge_frame_time (&forge, object.frameOffset);
+        LV2_Atom_Forge_Frame frame;
+        lv2_atom_forge_object (&forge, &frame, 0, map (LV2_TIME__Position));
+
+        for (const auto& [name, value] : object.keys)
+        {
+            lv2_atom_forge_key (&forge, timeKey (name));
+
+            if (const auto* l = std::get_if<Long> (&value))
+                lv2_atom_forge_long (&forge, l->value);
+            else if (const auto* i = std::get_if<Int> (&value))
+                lv2_atom_forge_int (&forge, i->value);
+            else if (const auto* f = std::get_if<Float> (&value))
+                lv2_atom_forge_float (&forge, f->value);
+            else
+                lv2_atom_forge_double (&forge, std::get<Double> (value).value);
+        }
+
+        lv2_atom_forge_pop (&forge, &frame);
+    }
+
+    lv2_atom_forge_pop (&forge, &sequence);
+}
+
+void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples,
+                       const std::vector<PositionObject>& objects)
+{
+    if ((int) inputs.size() != numAudioInputs() || (int) outputs.size() != numAudioOutputs())
+        throw std::invalid_argument ("channel counts do not match the plug-in's audio ports");
+
+    if (numSamples > maxBlock)
+        throw std::invalid_argument ("block longer than the largest announced");
+
+    for (size_t i = 0; i < inputs.size(); ++i)
+        lilv_instance_connect_port (instance, audioInputs[i], const_cast<float*> (inputs[i]));
+    for (size_t i = 0; i < outputs.size(); ++i)
+        lilv_instance_connect_port (instance, audioOutputs[i], outputs[i]);
+
+    writeObjects (objects);
+
+    // The output sequence: its capacity in the atom's size, as LV2 asks of a host.
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*> (controlOutBuffer.data());
+    out->atom.type = 0;
+    out->atom.size = (uint32_t) (controlBufferBytes - sizeof (LV2_Atom));
+
+    lilv_instance_run (instance, (uint32_t) numSamples);
+}
+} // namespace lv2host

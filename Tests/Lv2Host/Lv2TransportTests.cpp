@@ -1,0 +1,520 @@
+// The built LV2 bundle, run by our own lilv host, given the transport the way
+// each LV2 host writes its time:Position objects: which keys, which atom types,
+// and in which runs. Whatever the host's habit, the plug-in must hear the
+// musical position LV2 defines, and so sound exactly like the processor driven
+// in this process by a play head that reports that position as quarter notes.
+
+#include "Lv2Instance.h"
+
+#include "HostDriver.h"
+#include "RenderToolFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <optional>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 512;
+
+using lv2host::Double;
+using lv2host::Float;
+using lv2host::Int;
+using lv2host::Long;
+using lv2host::PositionObject;
+
+// Where the host's transport is at one sample.
+struct Moment
+{
+    bool playing = true;
+    double bpm = 120.0;
+    double ppq = 0.0; // quarter notes since the project start
+    float beatsPerBar = 4.0f;
+    int beatUnit = 4;
+    int64_t frame = 0;
+
+    double barLengthInQuarters() const { return beatsPerBar * 4.0 / beatUnit; }
+    int64_t bar() const { return (int64_t) std::floor (ppq / barLengthInQuarters() + 1.0e-9); }
+    float barBeat() const { return (float) ((ppq - (double) bar() * barLengthInQuarters()) * beatUnit / 4.0); }
+
+    // Quarter notes, as LV2 defines them, from the bar and barBeat a host writes (barBeat as a float).
+    double ppqFromBarAndBarBeat() const { return ((double) bar() * beatsPerBar + (double) barBeat()) * 4.0 / beatUnit; }
+
+    void moveOn (int numSamples)
+    {
+        if (playing)
+        {
+            ppq += (double) numSamples / sampleRate * bpm / 60.0;
+            frame += numSamples;
+        }
+    }
+};
+
+// One run() of a session: its length, the transport at its first sample, and
+// what the host knows happened there.
+struct HostRun
+{
+    int numSamples = 0;
+    Moment at;
+    bool jumped = false;                   // a locate or a loop wrap brought the transport here
+    std::optional<int> tempoPointOffset;   // a tempo-map point inside the run
+    Moment atTempoPoint;                   // the transport there, with the new tempo
+};
+
+// Builds a session run by run, moving the transport on as a host does.
+class Session
+{
+public:
+    explicit Session (Moment start) : now (start) {}
+
+    Session& play (double seconds)
+    {
+        for (auto left = (int) std::lround (seconds * sampleRate); left > 0;)
+        {
+            const int n = std::min (left, blockSize);
+            add (n);
+            left -= n;
+        }
+        return *this;
+    }
+
+    Session& setPlaying (bool shouldPlay) { now.playing = shouldPlay; return *this; }
+    Session& setTempo (double bpm) { now.bpm = bpm; return *this; }
+    Session& locate (double ppq) { now.ppq = ppq; now.frame = (int64_t) std::llround (ppq * 60.0 / now.bpm * sampleRate); pendingJump = true; return *this; }
+
+    // A loop wrap as hosts run it: the cycle is split at the loop's end, and
+    // the rest of it is a run of its own starting at the loop's start.
+    Session& loopWrapAfter (int samples, double loopStartPpq)
+    {
+        add (samples);
+        locate (loopStartPpq);
+        add (blockSize - samples);
+        return *this;
+    }
+
+    // A tempo-map point part-way through a run.
+    Session& tempoPointAfter (int samples, double newBpm)
+    {
+        HostRun run;
+        run.numSamples = blockSize;
+        run.at = now;
+        run.jumped = std::exchange (pendingJump, false);
+        now.moveOn (samples);
+        now.bpm = newBpm;
+        run.tempoPointOffset = samples;
+        run.atTempoPoint = now;
+        now.moveOn (blockSize - samples);
+        runs.push_back (run);
+        return *this;
+    }
+
+    const std::vector<HostRun>& allRuns() const { return runs; }
+    int64_t length() const
+    {
+        int64_t total = 0;
+        for (const auto& r : runs)
+            total += r.numSamples;
+        return total;
+    }
+
+private:
+    void add (int n)
+    {
+        HostRun run;
+        run.numSamples = n;
+        run.at = now;
+        run.jumped = std::exchange (pendingJump, false);
+        runs.push_back (run);
+        now.moveOn (n);
+    }
+
+    Moment now;
+    bool pendingJump = false;
+    std::vector<HostRun> runs;
+};
+
+// What a wrapper that reads time:Position as LV2 defines it makes of one object.
+struct Reading
+{
+    bool playing = false;
+    std::optional<double> bpm;
+    std::optional<double> ppq;
+};
+
+struct Sent
+{
+    PositionObject object;
+    Reading reading;
+};
+
+// The keys Ardour and jalv (with JACK's bar and beat) write, types included.
+std::vector<std::pair<std::string, lv2host::AtomValue>> barBeatKeys (const Moment& m)
+{
+    return { { "frame", Long { m.frame } },
+             { "speed", Float { m.playing ? 1.0f : 0.0f } },
+             { "bar", Long { m.bar() } },
+             { "barBeat", Float { m.barBeat() } },
+             { "beatUnit", Int { m.beatUnit } },
+             { "beatsPerBar", Float { m.beatsPerBar } },
+             { "beatsPerMinute", Float { (float) m.bpm } } };
+}
+
+Reading definedReading (const Moment& m) { return { m.playing, (double) (float) m.bpm, m.ppqFromBarAndBarBeat() }; }
+
+// A host: what it sends in one run, given that run and what it sent last.
+struct HostHabit
+{
+    const char* name;
+    std::function<std::vector<Sent> (const HostRun&, const std::optional<Moment>& lastSent)> objectsFor;
+};
+
+bool changed (const HostRun& run, const std::optional<Moment>& last)
+{
+    return ! last.has_value() || run.jumped || last->playing != run.at.playing || last->bpm != run.at.bpm
+           || last->beatsPerBar != run.at.beatsPerBar || last->beatUnit != run.at.beatUnit;
+}
+
+const HostHabit ardour { "Ardour: bar and barBeat, no time:beat; at a run's start only when something changed, "
+                         "and at tempo-map points inside a run",
+                         [] (const HostRun& run, const std::optional<Moment>& last)
+                         {
+                             std::vector<Sent> sent;
+                             if (changed (run, last))
+                                 sent.push_back ({ { 0, barBeatKeys (run.at) }, definedReading (run.at) });
+                             if (run.tempoPointOffset)
+                                 sent.push_back ({ { *run.tempoPointOffset, barBeatKeys (run.atTempoPoint) },
+                                                   definedReading (run.atTempoPoint) });
+                             return sent;
+                         } };
+
+const HostHabit jalvWithBbt { "jalv under JACK with a timebase master: bar and barBeat when rolling, frame or tempo changed",
+                              [] (const HostRun& run, const std::optional<Moment>& last)
+                              {
+                                  std::vector<Sent> sent;
+                                  if (changed (run, last))
+                                      sent.push_back ({ { 0, barBeatKeys (run.at) }, definedReading (run.at) });
+                                  return sent;
+                              } };
+
+const HostHabit jalvWithoutBbt { "jalv under JACK without bar and beat: frame and speed only",
+                                 [] (const HostRun& run, const std::optional<Moment>& last)
+                                 {
+                                     std::vector<Sent> sent;
+                                     if (changed (run, last))
+                                         sent.push_back ({ { 0, { { "frame", Long { run.at.frame } },
+                                                                  { "speed", Float { run.at.playing ? 1.0f : 0.0f } } } },
+                                                           { run.at.playing, std::nullopt, std::nullopt } });
+                                     return sent;
+                                 } };
+
+const HostHabit carla { "Carla: bar, barBeat and the whole beat inside the bar as time:beat, every run while rolling",
+                        [] (const HostRun& run, const std::optional<Moment>& last)
+                        {
+                            std::vector<Sent> sent;
+                            if (run.at.playing || changed (run, last))
+                            {
+                                auto keys = barBeatKeys (run.at);
+                                keys.push_back ({ "beat", Double { std::floor ((double) run.at.barBeat()) } });
+                                sent.push_back ({ { 0, keys }, definedReading (run.at) });
+                            }
+                            return sent;
+                        } };
+
+// JUCE's hosting writes barBeat and time:beat in quarter notes, where LV2 counts
+// beats of beatUnit: the same in 4/4, not in 6/8, where the position LV2's
+// definition gives (and the wrapper reads) is not the host's.
+const HostHabit juceHosting { "JUCE's own LV2 hosting: bar, barBeat and quarter notes as time:beat, every run",
+                              [] (const HostRun& run, const std::optional<Moment>&)
+                              {
+                                  const auto& m = run.at;
+                                  const auto barStart = (double) m.bar() * m.barLengthInQuarters();
+                                  const auto barBeat = (float) (m.ppq - barStart);
+                                  Reading reading { m.playing, (double) (float) m.bpm,
+                                                    ((double) m.bar() * m.beatsPerBar + (double) barBeat) * 4.0 / m.beatUnit };
+                                  return std::vector<Sent> { { { 0, { { "speed", Float { m.playing ? 1.0f : 0.0f } },
+                                                                      { "frame", Long { m.frame } },
+                                                                      { "bar", Long { m.bar() } },
+                                                                      { "barBeat", Float { barBeat } },
+                                                                      { "beat", Double { m.ppq } },
+                                                                      { "beatUnit", Int { m.beatUnit } },
+                                                                      { "beatsPerBar", Float { m.beatsPerBar } },
+                                                                      { "beatsPerMinute", Float { (float) m.bpm } } } },
+                                                               reading } };
+                              } };
+
+// Qtractor's barBeat is the beat count at the bar's start and its time:beat
+// the beat inside the bar from 1; from the second bar on, barBeat is past the
+// bar's end. Such an object gives tempo and play state and no musical
+// position, so the plug-in counts its cycles from where playback starts.
+const HostHabit qtractor { "Qtractor: barBeat as the beats before the bar, time:beat from 1 inside the bar; "
+                           "when bar, beat, tempo or meter change",
+                           [] (const HostRun& run, const std::optional<Moment>& last)
+                           {
+                               const auto& m = run.at;
+                               const auto beatInBar = std::floor ((double) m.barBeat());
+                               const bool beatChanged = last.has_value()
+                                                        && (last->bar() != m.bar() || std::floor ((double) last->barBeat()) != beatInBar);
+                               std::vector<Sent> sent;
+                               if (changed (run, last) || beatChanged)
+                                   sent.push_back ({ { 0, { { "frame", Long { m.frame } },
+                                                            { "speed", Float { m.playing ? 1.0f : 0.0f } },
+                                                            { "bar", Long { m.bar() } },
+                                                            { "beat", Double { beatInBar + 1.0 } },
+                                                            { "barBeat", Float { (float) ((double) m.bar() * m.beatsPerBar) } },
+                                                            { "beatUnit", Int { m.beatUnit } },
+                                                            { "beatsPerBar", Float { m.beatsPerBar } },
+                                                            { "beatsPerMinute", Float { (float) m.bpm } } } },
+                                                     { m.playing, (double) (float) m.bpm, std::nullopt } });
+                               return sent;
+                           } };
+
+// Moves a reading on to a later sample at its own tempo, as the wrapper does
+// with an object that arrived part-way through a run.
+Reading movedOn (Reading reading, int numSamples)
+{
+    if (reading.playing && reading.ppq && reading.bpm)
+        reading.ppq = *reading.ppq + (double) numSamples / sampleRate * *reading.bpm / 60.0;
+    return reading;
+}
+
+struct Rendered
+{
+    juce::AudioBuffer<float> lv2, reference;
+};
+
+// The session through the LV2 bundle with the host's objects, and through the
+// processor in this process with a play head that reports, at the runs where
+// the LV2 plug-in gets a position, the reading LV2's definition gives (and
+// nothing at the others, where both carry the last position on).
+Rendered renderSession (const Session& session, const HostHabit& host, const juce::AudioBuffer<float>& input)
+{
+    Rendered out { juce::AudioBuffer<float> (2, (int) session.length()), juce::AudioBuffer<float> (input) };
+
+    lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, blockSize);
+    host::HostDriver reference;
+    reference.instantiate();
+    EXPECT_TRUE (reference.setChannels (2));
+    reference.prepare (sampleRate, blockSize);
+    auto& head = reference.playHead();
+
+    std::optional<Moment> lastSent;
+    std::optional<Reading> carriedOver;
+    int start = 0;
+
+    for (const auto& run : session.allRuns())
+    {
+        const auto sent = host.objectsFor (run, lastSent);
+        std::vector<PositionObject> objects;
+        std::optional<Reading> atStart = std::exchange (carriedOver, std::nullopt);
+
+        for (const auto& s : sent)
+        {
+            objects.push_back (s.object);
+            if (s.object.frameOffset == 0)
+                atStart = s.reading;
+            else
+                carriedOver = movedOn (s.reading, run.numSamples - (int) s.object.frameOffset);
+            lastSent = s.object.frameOffset == 0 ? run.at : run.atTempoPoint;
+        }
+
+        plugin.run ({ input.getReadPointer (0, start), input.getReadPointer (1, start) },
+                    { out.lv2.getWritePointer (0, start), out.lv2.getWritePointer (1, start) }, run.numSamples, objects);
+
+        head.transport.hasPosition = atStart.has_value();
+        if (atStart)
+        {
+            head.transport.isPlaying = atStart->playing;
+            head.transport.bpm = atStart->bpm;
+            head.transport.hasMusicalPosition = atStart->ppq.has_value();
+            head.ppqPosition = atStart->ppq.value_or (0.0);
+        }
+
+        juce::AudioBuffer<float> block (out.reference.getArrayOfWritePointers(), 2, start, run.numSamples);
+        reference.process (block);
+        start += run.numSamples;
+    }
+
+    return out;
+}
+
+::testing::AssertionResult bitIdentical (const juce::AudioBuffer<float>& lv2, const juce::AudioBuffer<float>& reference)
+{
+    const auto at = firstDifference (lv2, reference);
+    if (at < 0)
+        return ::testing::AssertionSuccess();
+
+    return ::testing::AssertionFailure() << "the LV2 plug-in's output first differs from the processor's at sample " << at
+                                         << " (" << (double) at / sampleRate << " s)";
+}
+
+// Sessions a producer plays, each from the middle of a song.
+struct SessionCase
+{
+    const char* what;
+    std::function<Session()> make;
+};
+
+const SessionCase sessions[] = {
+    { "rolling from bar 2 beat 2 at 120 BPM",
+      [] { return Session ({ true, 120.0, 5.0 }).play (4.0); } },
+    { "stopped, then rolling; a locate, a tempo change, a loop wrap and a tempo-map point inside a run",
+      []
+      {
+          Session s ({ false, 120.0, 17.5 });
+          s.play (0.2).setPlaying (true).play (1.3);
+          s.locate (34.25).play (1.1);
+          s.setTempo (96.0).play (1.2);
+          s.loopWrapAfter (200, 18.0).play (1.0);
+          s.tempoPointAfter (300, 137.5).play (1.5);
+          return s;
+      } },
+    { "6/8 from bar 4 beat 3.5 at 90 BPM, with a locate",
+      []
+      {
+          Session s ({ true, 90.0, 10.25, 6.0f, 8 });
+          s.play (1.7).locate (22.75).play (1.5);
+          return s;
+      } },
+};
+} // namespace
+
+// Property: for each host's habit and each session, the LV2 bundle's output
+// equals the processor's bit for bit when the processor's play head gives the
+// position LV2's definition makes of the host's objects: (bar x beatsPerBar +
+// barBeat) x 4 / beatUnit quarter notes; no musical position from an object
+// whose barBeat lies outside the bar (Qtractor) or that has no bar and beat
+// (jalv without a timebase master); an object inside a run moved on to the
+// next run's start. Before the wrapper read bar and barBeat, Ardour, jalv and
+// Carla sessions differed from their first realigned cycle on.
+TEST (Lv2Transport, EachHostsPositionObjectsPutTheCyclesWhereTheProcessorPutsThem)
+{
+    const auto input = makeTestSignal (2, (int) (12 * sampleRate), sampleRate);
+
+    for (const auto* host : { &ardour, &jalvWithBbt, &jalvWithoutBbt, &carla, &juceHosting, &qtractor })
+        for (const auto& c : sessions)
+        {
+            SCOPED_TRACE (std::string (host->name) + "; " + c.what);
+            const auto session = c.make();
+            ASSERT_LE (session.length(), input.getNumSamples());
+
+            juce::AudioBuffer<float> in (2, (int) session.length());
+            for (int ch = 0; ch < 2; ++ch)
+                in.copyFrom (ch, 0, input, ch, 0, in.getNumSamples());
+
+            const auto rendered = renderSession (session, *host, in);
+            ASSERT_GE (firstDifference (rendered.reference, in), 0) << "the processor left the input untouched";
+            EXPECT_TRUE (bitIdentical (rendered.lv2, rendered.reference));
+        }
+}
+
+// Property: Qtractor's contradicting objects give no musical position, so the
+// cycles count from where playback starts, exactly as for a processor whose
+// play head gives tempo and play state only. Reading its barBeat as LV2
+// defines it (a bar further on for every beat) or its time:beat (the beat
+// inside the bar) would instead move the cycles at every object.
+TEST (Lv2Transport, QtractorsContradictingBarBeatGivesTempoButNoPosition)
+{
+    const auto session = Session ({ true, 120.0, 9.5 }).play (3.0);
+    const auto input = makeTestSignal (2, (int) session.length(), sampleRate);
+
+    const auto rendered = renderSession (session, qtractor, input);
+
+    // The same session with no musical position at all: tempo and play state only, every run.
+    host::HostDriver free;
+    free.instantiate();
+    ASSERT_TRUE (free.setChannels (2));
+    free.prepare (sampleRate, blockSize);
+    free.playHead().transport = { true, 120.0, true, false };
+    auto freeOutput = input;
+    host::renderInBlocks (free, freeOutput, blockSize);
+
+    EXPECT_TRUE (bitIdentical (rendered.lv2, freeOutput)) << "Qtractor's objects should give no musical position";
+}
+
+// Property: objects that say less than a full position, or something that
+// cannot be a position, are read as documented: time:beat x 4 / beatUnit
+// where bar or barBeat is missing, 4/4 where the meter is missing, and no
+// musical position (tempo and play state only) where a value is not finite or
+// the meter is not above zero. Each object comes once, at the start of a
+// session rolling from 9.5 quarter notes at 120 BPM (bar 2, barBeat 1.5).
+TEST (Lv2Transport, ObjectsWithoutAFullPositionAreReadAsDocumented)
+{
+    using Keys = std::vector<std::pair<std::string, lv2host::AtomValue>>;
+    const auto nan = std::numeric_limits<float>::quiet_NaN();
+    const Keys rolling { { "speed", Float { 1.0f } }, { "beatsPerMinute", Float { 120.0f } } };
+
+    struct Case { const char* what; Keys keys; std::optional<double> ppq; };
+    const Case cases[] = {
+        { "time:beat alone, 4/4", { { "beat", Double { 9.5 } }, { "beatUnit", Int { 4 } }, { "beatsPerBar", Float { 4.0f } } }, 9.5 },
+        { "time:beat alone, 6/8 (beats of an eighth)", { { "beat", Double { 19.0 } }, { "beatUnit", Int { 8 } }, { "beatsPerBar", Float { 6.0f } } }, 9.5 },
+        { "time:beat alone, no meter", { { "beat", Double { 9.5 } } }, 9.5 },
+        { "bar and barBeat, no meter: 4/4", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } } }, 9.5 },
+        { "bar without barBeat: time:beat", { { "bar", Long { 7 } }, { "beat", Double { 9.5 } } }, 9.5 },
+        { "barBeat without bar: time:beat", { { "barBeat", Float { 3.0f } }, { "beat", Double { 9.5 } } }, 9.5 },
+        { "barBeat not finite", { { "bar", Long { 2 } }, { "barBeat", Float { nan } }, { "beat", Double { 9.5 } } }, std::nullopt },
+        { "time:beat not finite", { { "beat", Double { (double) nan } } }, std::nullopt },
+        { "beatsPerBar not finite", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } }, { "beatsPerBar", Float { nan } } }, std::nullopt },
+        { "beatsPerBar 0", { { "bar", Long { 2 } }, { "barBeat", Float { 1.5f } }, { "beatsPerBar", Float { 0.0f } } }, std::nullopt },
+        { "beatUnit 0", { { "beat", Double { 9.5 } }, { "beatUnit", Int { 0 } } }, std::nullopt },
+        { "barBeat past the bar's end", { { "bar", Long { 2 } }, { "barBeat", Float { 5.5f } }, { "beat", Double { 1.0 } } }, std::nullopt },
+        { "barBeat below 0", { { "bar", Long { 2 } }, { "barBeat", Float { -0.5f } } }, std::nullopt },
+    };
+
+    const auto session = Session ({ true, 120.0, 9.5 }).play (2.0);
+    const auto input = makeTestSignal (2, (int) session.length(), sampleRate);
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        auto keys = rolling;
+        keys.insert (keys.end(), c.keys.begin(), c.keys.end());
+        const HostHabit once { c.what, [&] (const HostRun&, const std::optional<Moment>& last)
+                               {
+                                   return last ? std::vector<Sent> {}
+                                               : std::vector<Sent> { { { 0, keys }, { true, 120.0, c.ppq } } };
+                               } };
+        const auto rendered = renderSession (session, once, input);
+        EXPECT_TRUE (bitIdentical (rendered.lv2, rendered.reference));
+    }
+}
+
+class Lv2Export : public RenderToolFixture {};
+
+// Property: an export that starts mid-song, with the host sending one object
+// at its first sample as Ardour does (bar 1 and barBeat 1: the second bar's
+// second beat), sounds like spindrel-render --start 2:2 on the same file, bit
+// for bit, at 512- and 1024-sample runs.
+TEST_F (Lv2Export, FromMidSongEqualsTheRendererWithStart)
+{
+    const auto input = makeTestSignal (2, (int) (5 * sampleRate), sampleRate);
+    writeFloatWav (file ("in.wav"), input, sampleRate);
+
+    const auto run = runTool ({ "in.wav", "-o", "rendered.wav", "--bpm", "120", "--start", "2:2", "--bits", "32f" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    ReadAudio rendered;
+    ASSERT_TRUE (readWav (file ("rendered.wav"), rendered));
+
+    for (const int runLength : { 512, 1024 })
+    {
+        SCOPED_TRACE ("runs of " + std::to_string (runLength));
+        lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, runLength);
+        juce::AudioBuffer<float> output (2, input.getNumSamples());
+
+        const Moment start { true, 120.0, 5.0 };
+        for (int at = 0; at < input.getNumSamples(); at += runLength)
+        {
+            const int n = std::min (runLength, input.getNumSamples() - at);
+            std::vector<PositionObject> objects;
+            if (at == 0)
+                objects.push_back ({ 0, barBeatKeys (start) });
+            plugin.run ({ input.getReadPointer (0, at), input.getReadPointer (1, at) },
+                        { output.getWritePointer (0, at), output.getWritePointer (1, at) }, n, objects);
+        }
+
+        EXPECT_TRUE (bitIdentical (output, rendered.audio));
+    }
+}

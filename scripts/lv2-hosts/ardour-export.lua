@@ -1,0 +1,41 @@
+-- Exports a stretch of a song through Spindrel in Ardour, headless (Dummy backend).
+-- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3),
+-- CHECK_PERIOD (samples per cycle), CHECK_START and CHECK_LENGTH (samples).
+-- Writes CHECK_DIR/wet/*.wav (through Spindrel) and CHECK_DIR/dry/*.wav (Spindrel off).
+local dir, format = os.getenv ("CHECK_DIR"), os.getenv ("CHECK_FORMAT")
+local period = tonumber (os.getenv ("CHECK_PERIOD"))
+local start, length = tonumber (os.getenv ("CHECK_START")), tonumber (os.getenv ("CHECK_LENGTH"))
+
+local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
+backend:set_buffer_size (period)
+assert (backend:buffer_size () == period, "the backend refused a period of " .. period)
+assert (create_session (dir .. "/session", "check", 48000))
+
+local track = Session:new_audio_track (2, 2, nil, 1, "Song", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
+local signal = ARDOUR.LuaAPI.new_luaproc (Session, "Spindrel Check Signal")
+assert (not signal:isnil (), "no Spindrel Check Signal script")
+assert (track:add_processor_by_index (signal, 0, nil, true) == 0)
+
+local uri = format == "LV2" and "https://tarnlow.com/plugins/spindrel" or "Spindrel"
+local spindrel = ARDOUR.LuaAPI.new_plugin (Session, uri, format == "LV2" and ARDOUR.PluginType.LV2 or ARDOUR.PluginType.VST3, "")
+assert (not spindrel:isnil (), "Ardour found no " .. format .. " Spindrel")
+assert (track:add_processor_by_index (spindrel, 1, nil, true) == 0)
+spindrel:activate ()
+
+local function export (name)
+	local e = Session:simple_export ()
+	-- The preset names the file after the folder's label; one folder per file.
+	os.execute ("mkdir -p '" .. dir .. "/" .. name .. "'")
+	e:set_name (name)
+	e:set_folder (dir .. "/" .. name)
+	e:set_range (start, start + length)
+	assert (e:set_preset ("5f0c3c9e-2d6b-4b7e-9a51-7b1d3c2e8a40"), "no export preset")
+	assert (e:run_export (), "export failed")
+end
+
+export ("wet")
+spindrel:deactivate ()
+export ("dry")
+print ("exported " .. format .. " at a period of " .. period .. " from sample " .. start)
+close_session ()
+quit ()
