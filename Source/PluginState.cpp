@@ -1,12 +1,15 @@
 // Saving and restoring the settings a host keeps in its project.
 
+#include "PluginState.h"
+
 #include "PluginProcessor.h"
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
+#include <iterator>
 #include <optional>
-#include <vector>
+#include <string_view>
+#include <unordered_set>
 
 namespace
 {
@@ -65,7 +68,7 @@ std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
 {
     const auto* bytes = static_cast<const char*> (data);
 
-    if (sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+    if (sizeInBytes <= 8 || sizeInBytes > SettingsBlock::largestSize || juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
         return {};
 
     const auto length = (int) juce::ByteOrder::littleEndianInt (bytes + 4);
@@ -86,186 +89,451 @@ std::optional<juce::String> settingsText (const void* data, int sizeInBytes)
     return text;
 }
 
-// JUCE's XML reader skips processing instructions, comments and white space
-// together, but when text follows them between an element's children it steps
-// back to the instruction to read the text as such, skips it again, and never
-// returns. This finds, for every "<?" in a text, whether such a skip from it
-// ends in text, and where: it follows the reader's own skip, remembering each
-// place it has been, so that a text full of "<?" still takes one pass.
-class InstructionSkips
+// Walks a text the way JUCE's XML reader (juce_XmlDocument.cpp) reads it, step
+// for step and with the same character functions, but builds nothing and keeps
+// a count of open elements instead of recursing, so that it can say, in one
+// pass and before that reader runs, whether the reader would be safe on it:
+// - nesting deeper than deepestNesting: the reader recurses once per level and
+//   would run a host thread's stack out long before the text ended;
+// - an attribute repeated within an element: XML forbids it, but the reader
+//   keeps both, and which of them counts then changes between a restore and the
+//   next save;
+// - a processing instruction that text follows between an element's children:
+//   the reader skips the instruction, steps back to read the text, finds the
+//   instruction again and never returns. One turn of its loop over the children
+//   that reads nothing shows it;
+// - an entity reference other than XML's five and numbered characters: the
+//   reader takes whatever lies up to the next ';' as the name, wherever that
+//   is, and reads a name that starts with '<' as elements of its own;
+// - an attribute whose name starts with "base64:": the settings tree reads its
+//   value as binary data of the size the value states, allocating that much
+//   (gigabytes, or a size that wraps around) and writing past it when the
+//   value runs longer;
+// - wherever the reader would give up with an error, the walk stops as well,
+//   since the reader's result would be refused anyway.
+// Whatever is left the reader reads in time proportional to the text.
+class ReaderWalk
 {
 public:
-    explicit InstructionSkips (const juce::String& textToScan)
-        : text (textToScan), bytes (text.toRawUTF8()), numBytes ((int) text.getNumBytesAsUTF8()),
-          nextInstructionClose (nextOccurrences ("?>")), nextCommentClose (nextOccurrences ("-->")),
-          skipEnd ((size_t) numBytes + 1, unknown)
-    {
-    }
-
-    // Byte offsets of the text that follows a "<?" and whatever the reader
-    // skips with it, in order, each once.
-    std::vector<int> textAfterInstructions()
-    {
-        std::vector<int> starts;
-
-        for (int i = 0; i + 1 < numBytes; ++i)
-            if (bytes[i] == '<' && bytes[i + 1] == '?')
-                if (const auto end = skipFrom (i); end != none)
-                    starts.push_back (end);
-
-        std::sort (starts.begin(), starts.end());
-        starts.erase (std::unique (starts.begin(), starts.end()), starts.end());
-        return starts;
-    }
+    static bool isSafe (const juce::String& text) { return ReaderWalk (text).walk(); }
 
 private:
-    static constexpr int unknown = -2, none = -1;
+    using Pointer = juce::String::CharPointerType;
 
-    std::vector<int> nextOccurrences (const char* pattern) const
+    explicit ReaderWalk (const juce::String& textToWalk) : input (textToWalk.getCharPointer()) {}
+
+    enum class StartTag { refused, childless, open };
+
+    bool walk()
     {
-        const auto length = (int) std::strlen (pattern);
-        std::vector<int> next ((size_t) numBytes + 1, none);
+        // The reader's header and document type: white space, comments and
+        // instructions, then perhaps a <!DOCTYPE ...> with its brackets counted.
+        skipNextWhiteSpace();
 
-        for (int i = numBytes - length; i >= 0; --i)
-            next[(size_t) i] = std::memcmp (bytes + i, pattern, (size_t) length) == 0 ? i : next[(size_t) i + 1];
+        if (outOfData)
+            return false;
 
-        return next;
-    }
-
-    // Where the reader's skip from `from` stops at text, or none when it
-    // stops at other markup or at the end.
-    int skipFrom (int from)
-    {
-        std::vector<int> visited;
-        int result = none;
-
-        for (auto at = from;;)
+        if (juce::CharacterFunctions::compareUpTo (input, juce::CharPointer_ASCII ("<!DOCTYPE"), 9) == 0)
         {
-            if (skipEnd[(size_t) at] != unknown)
+            input += 9;
+
+            for (int open = 1; open > 0;)
             {
-                result = skipEnd[(size_t) at];
-                break;
+                const auto c = readNextChar();
+
+                if (outOfData)
+                    return false;
+
+                open += c == '<' ? 1 : c == '>' ? -1 : 0;
             }
-
-            visited.push_back (at);
-
-            auto p = juce::CharPointer_UTF8 (bytes + at);
-            p.incrementToEndOfWhitespace();
-            const auto next = (int) (p.getAddress() - bytes);
-
-            if (p.isEmpty())
-                break;
-
-            if (bytes[next] != '<')
-            {
-                result = next;
-                break;
-            }
-
-            const auto* closes = &nextInstructionClose;
-            auto contentStart = next + 2, closeLength = 2;
-
-            if (std::strncmp (bytes + next, "<!--", 4) == 0)
-            {
-                closes = &nextCommentClose;
-                contentStart = next + 4;
-                closeLength = 3;
-            }
-            else if (bytes[next + 1] != '?')
-            {
-                break;
-            }
-
-            const auto close = contentStart <= numBytes ? (*closes)[(size_t) contentStart] : none;
-
-            if (close == none)
-                break;
-
-            at = close + closeLength;
         }
 
-        for (const auto at : visited)
-            skipEnd[(size_t) at] = result;
+        // The document element: the reader gives nothing back without one.
+        skipNextWhiteSpace();
 
-        return result;
+        if (outOfData || *input != '<')
+            return false;
+
+        const auto root = readStartTag();
+
+        if (root != StartTag::open)
+            return root == StartTag::childless;
+
+        // The reader's readChildElements, one turn per pass, for the innermost
+        // open element; a close tag, or one that is missing, ends it.
+        for (int depth = 1; depth > 0;)
+        {
+            const auto before = input;
+            skipNextWhiteSpace();
+
+            if (outOfData)
+                return false;
+
+            if (*input == '<')
+            {
+                const auto next = input[1];
+
+                if (next == '/')
+                {
+                    if (const auto close = input.indexOf ((juce::juce_wchar) '>'); close >= 0)
+                        input += close + 1;
+
+                    --depth;
+                }
+                else if (next == '!' && juce::CharacterFunctions::compareUpTo (input + 2, juce::CharPointer_ASCII ("[CDATA["), 7) == 0)
+                {
+                    input += 9;
+
+                    for (;; ++input)
+                    {
+                        if (input.isEmpty())
+                            return false;
+
+                        if (*input == ']' && input[1] == ']' && input[2] == '>')
+                        {
+                            input += 3;
+                            break;
+                        }
+                    }
+                }
+                else
+                {
+                    if (depth == SettingsBlock::deepestNesting)
+                        return false; // a child one level too deep
+
+                    skipNextWhiteSpace(); // what the reader does on entering an element, here a no-op
+
+                    const auto child = readStartTag();
+
+                    if (child == StartTag::refused)
+                        return false;
+
+                    if (child == StartTag::open)
+                        ++depth;
+                }
+
+                continue;
+            }
+
+            input = before;
+
+            if (! readCharacterData())
+                return false;
+
+            if (input == before)
+                return false; // the reader would go round this turn for ever
+        }
+
+        return true;
     }
 
-    const juce::String text;
-    const char* const bytes;
-    const int numBytes;
-    const std::vector<int> nextInstructionClose, nextCommentClose;
-    std::vector<int> skipEnd;
+    // The reader's readNextElement up to its children, from the '<': the tag
+    // name and the attributes. The reader's own results that carry on without
+    // an error are followed; those that end in one are refused.
+    StartTag readStartTag()
+    {
+        ++input;
+        auto endOfName = endOfToken (input);
+
+        if (endOfName == input)
+        {
+            skipNextWhiteSpace();
+            endOfName = endOfToken (input);
+
+            if (endOfName == input)
+                return StartTag::refused;
+        }
+
+        input = endOfName;
+        attributeNames.clear();
+
+        for (;;)
+        {
+            skipNextWhiteSpace();
+            const auto c = *input;
+
+            if (c == '/' && input[1] == '>')
+            {
+                input += 2;
+                return StartTag::childless;
+            }
+
+            if (c == '>')
+            {
+                ++input;
+                return StartTag::open;
+            }
+
+            if (! isIdentifierChar (c))
+                return outOfData ? StartTag::childless : StartTag::refused;
+
+            const auto nameStart = input;
+            input = endOfToken (input);
+            const std::string_view name (nameStart.getAddress(), (size_t) (input.getAddress() - nameStart.getAddress()));
+            skipNextWhiteSpace();
+
+            if (readNextChar() != '=')
+                return StartTag::refused;
+
+            skipNextWhiteSpace();
+
+            // Without a quote the reader ends the element here, childless, and
+            // reads on from this character as its parent's content.
+            if (*input != '"' && *input != '\'')
+                return StartTag::childless;
+
+            if (! readQuotedString() || ! attributeNames.insert (name).second || name.substr (0, 7) == "base64:")
+                return StartTag::refused;
+        }
+    }
+
+    bool readQuotedString()
+    {
+        const auto quote = readNextChar();
+
+        // Once out of data, the reader reads no further than the quote; at the
+        // very end it steps back onto the quote and takes it for the closing one.
+        if (outOfData)
+            return true;
+
+        if (input.isEmpty())
+        {
+            outOfData = true;
+            return true;
+        }
+
+        for (;;)
+        {
+            const auto c = *input;
+
+            if (c == quote)
+            {
+                ++input;
+                return true;
+            }
+
+            if (c == 0)
+                return false;
+
+            if (c == '&')
+            {
+                if (! readEntity())
+                    return false;
+            }
+            else
+            {
+                ++input;
+            }
+        }
+    }
+
+    // Character data between children, up to the next markup other than a
+    // comment.
+    bool readCharacterData()
+    {
+        for (;;)
+        {
+            const auto c = *input;
+
+            if (c == '<')
+            {
+                if (input[1] != '!' || input[2] != '-' || input[3] != '-')
+                    return true;
+
+                input += 4;
+                const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+
+                if (closeComment < 0)
+                    return false;
+
+                input += closeComment + 3;
+            }
+            else if (c == 0)
+            {
+                return false;
+            }
+            else if (c == '&')
+            {
+                if (! readEntity())
+                    return false;
+            }
+            else
+            {
+                ++input;
+            }
+        }
+    }
+
+    // From the '&': only XML's own five entities (the reader takes them in any
+    // letter case) and numbered characters that the reader reads to their ';'.
+    bool readEntity()
+    {
+        ++input;
+
+        for (const auto* name : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        {
+            const auto length = (int) std::strlen (name);
+
+            if (input.compareIgnoreCaseUpTo (juce::CharPointer_ASCII (name), length) == 0)
+            {
+                input += length;
+                return true;
+            }
+        }
+
+        if (*input != '#')
+            return false;
+
+        ++input;
+        const bool hex = *input == 'x' || *input == 'X';
+        const int mostDigits = hex ? 8 : 12;
+
+        if (hex)
+            ++input;
+
+        int digits = 0;
+
+        for (; *input != ';'; ++input, ++digits)
+            if (digits == mostDigits || (hex ? juce::CharacterFunctions::getHexDigitValue (*input) < 0 : (*input < '0' || *input > '9')))
+                return false;
+
+        ++input;
+        return digits > 0;
+    }
+
+    void skipNextWhiteSpace()
+    {
+        for (;;)
+        {
+            input.incrementToEndOfWhitespace();
+
+            if (input.isEmpty())
+            {
+                outOfData = true;
+                return;
+            }
+
+            if (*input != '<')
+                return;
+
+            if (input[1] == '!' && input[2] == '-' && input[3] == '-')
+            {
+                input += 4;
+                const auto closeComment = input.indexOf (juce::CharPointer_ASCII ("-->"));
+
+                if (closeComment < 0)
+                {
+                    outOfData = true;
+                    return;
+                }
+
+                input += closeComment + 3;
+            }
+            else if (input[1] == '?')
+            {
+                input += 2;
+                const auto closeBracket = input.indexOf (juce::CharPointer_ASCII ("?>"));
+
+                if (closeBracket < 0)
+                {
+                    outOfData = true;
+                    return;
+                }
+
+                input += closeBracket + 2;
+            }
+            else
+            {
+                return;
+            }
+        }
+    }
+
+    juce::juce_wchar readNextChar()
+    {
+        const auto c = input.getAndAdvance();
+
+        if (c == 0)
+        {
+            outOfData = true;
+            --input;
+        }
+
+        return c;
+    }
+
+    // The characters the reader takes into tag and attribute names, as it
+    // tells them: a table below 160, letters, digits and "_-:." above.
+    static bool isIdentifierChar (juce::juce_wchar c)
+    {
+        static constexpr juce::uint32 legalChars[] = { 0, 0x7ff6000, 0x87fffffe, 0x7fffffe, 0 };
+
+        if ((int) c < (int) std::size (legalChars) * 32)
+            return (legalChars[c >> 5] & (juce::uint32) (1 << (c & 31))) != 0;
+
+        return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    static Pointer endOfToken (Pointer p)
+    {
+        while (isIdentifierChar (*p))
+            ++p;
+
+        return p;
+    }
+
+    Pointer input;
+    bool outOfData = false;
+    std::unordered_set<std::string_view> attributeNames; // of the start tag being read
 };
 
-// Whether JUCE's reader would loop on the text. Only a "<?" that the reader
-// meets between an element's children matters; the same characters inside a
-// comment, an attribute value or character data are harmless. Rather than
-// follow all of XML to tell these apart, an element of a reserved name is put
-// in front of every text that a skip from a "<?" ends in, and JUCE's own
-// reader reads the result, which can no longer loop: markup now follows every
-// such skip. A reserved element in the tree marks a place where the original
-// text loops; text that fails to read would have failed as it came.
-bool makesTheReaderLoop (const juce::String& text)
+// The settings tree keeps no text between elements, so neither does a save.
+void removeText (juce::XmlElement& element)
 {
-    const auto textStarts = InstructionSkips (text).textAfterInstructions();
-
-    if (textStarts.empty())
-        return false;
-
-    static const juce::String marker ("spindrel-text-after-instruction");
-    const auto* bytes = text.toRawUTF8();
-    juce::MemoryOutputStream marked;
-    int copiedUpTo = 0;
-
-    for (const auto textStart : textStarts)
-    {
-        marked.write (bytes + copiedUpTo, (size_t) (textStart - copiedUpTo));
-        marked << "<" << marker << "/>";
-        copiedUpTo = textStart;
-    }
-
-    marked << (bytes + copiedUpTo);
-    const auto xml = juce::parseXML (marked.toUTF8());
-
-    if (xml == nullptr)
-        return true;
-
-    std::function<bool (const juce::XmlElement&)> holdsMarker = [&] (const juce::XmlElement& element)
-    {
-        if (element.hasTagName (marker))
-            return true;
-
-        for (auto* child : element.getChildIterator())
-            if (holdsMarker (*child))
-                return true;
-
-        return false;
-    };
-
-    return holdsMarker (*xml);
-}
-
-// XML forbids an attribute twice in one element, but JUCE's reader keeps both;
-// which of them counts then changes between a restore and the next save.
-bool repeatsAnAttribute (const juce::XmlElement& element)
-{
-    juce::StringArray names;
-
-    for (int i = 0; i < element.getNumAttributes(); ++i)
-    {
-        if (names.contains (element.getAttributeName (i)))
-            return true;
-
-        names.add (element.getAttributeName (i));
-    }
+    element.deleteAllTextElements();
 
     for (auto* child : element.getChildIterator())
-        if (repeatsAnAttribute (*child))
-            return true;
+        removeText (*child);
+}
 
-    return false;
+// Every block the plug-in saves must restore again. A save writes back what
+// was restored, as XML again (escaped, so it may come out longer than it came
+// in), with an element added for each parameter the block lacked and the
+// parameters' values written anew. This keeps room for those ten elements and
+// values, and refuses content that would not leave it. The document, without
+// its text, is what the tree writes back, and writing it takes one pass where
+// the tree's own writing looks each attribute up among those before it.
+bool fitsWhenSavedAgain (juce::XmlElement& document)
+{
+    constexpr int roomForParameters = 2048;
+    removeText (document);
+
+    juce::MemoryBlock written;
+    juce::AudioProcessor::copyXmlToBinary (document, written);
+    return (int) written.getSize() <= SettingsBlock::largestSize - roomForParameters;
 }
 } // namespace
+
+namespace SettingsBlock
+{
+std::unique_ptr<juce::XmlElement> read (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 0)
+        return {};
+
+    const auto text = settingsText (data, sizeInBytes);
+
+    if (! text.has_value() || ! ReaderWalk::isSafe (*text))
+        return {};
+
+    auto xml = juce::parseXML (*text);
+
+    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS") || ! fitsWhenSavedAgain (*xml))
+        return {};
+
+    return xml;
+}
+} // namespace SettingsBlock
 
 void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
@@ -274,14 +542,9 @@ void TarnlowSpindrelAudioProcessor::setStateInformation (const void* data, int s
 
     // Anything that is not one of our settings blocks is ignored: a damaged or
     // foreign block must never change a producer's settings.
-    const auto text = settingsText (data, sizeInBytes);
+    const auto xml = SettingsBlock::read (data, sizeInBytes);
 
-    if (! text.has_value() || makesTheReaderLoop (*text))
-        return;
-
-    const auto xml = juce::parseXML (*text);
-
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS") || repeatsAnAttribute (*xml))
+    if (xml == nullptr)
         return;
 
     // A parameter's value that reads as NaN would slip past every range check:

@@ -4,9 +4,11 @@
 
 #include "ParameterChecks.h"
 #include "PluginProcessor.h"
+#include "PluginState.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 
 namespace
@@ -252,4 +254,162 @@ TEST (HostileSettings, ManyProcessingInstructionsAreCheckedInOnePass)
     PreparedProcessor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
     EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << "text after the instructions must be refused";
+}
+
+namespace
+{
+// Some hosts restore settings on threads with small stacks; this restores on
+// one of 512 KB, where JUCE's XML reader, which recurses once per level of
+// nesting, runs out of stack some thousands of levels deep.
+class SmallStackRestore : public juce::Thread
+{
+public:
+    SmallStackRestore (TarnlowSpindrelAudioProcessor& processorToRestore, const void* data, int size)
+        : juce::Thread ("small-stack restore", 512 * 1024), processor (processorToRestore), bytes (data), numBytes (size)
+    {
+    }
+
+    // False when the restore did not return (a crash ends the whole test
+    // program instead, which shows as well).
+    bool returns (int timeoutMs)
+    {
+        startThread();
+        return waitForThreadToExit (timeoutMs) && returned;
+    }
+
+private:
+    void run() override
+    {
+        processor.setStateInformation (bytes, numBytes);
+        returned = true;
+    }
+
+    TarnlowSpindrelAudioProcessor& processor;
+    const void* bytes;
+    int numBytes;
+    std::atomic<bool> returned { false };
+};
+
+juce::String repeated (const juce::String& piece, int times)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < times; ++i)
+        text << piece;
+    return text.toUTF8();
+}
+
+juce::String manyAttributes (int count, bool lastRepeatsFirst)
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <PARAMETERS";
+    for (int i = 0; i < count; ++i)
+        text << " a" << (lastRepeatsFirst && i == count - 1 ? 0 : i) << "=\"1\"";
+    text << "><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>";
+    return text.toUTF8();
+}
+
+// The document element, mix at 16, and elements nested in one another below
+// it to the given number of levels, the document element the first of them.
+juce::String nested (int levels, bool closed)
+{
+    const juce::String start ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>");
+
+    if (! closed)
+        return start + repeated ("<a>", levels - 1);
+
+    return start + repeated ("<a>", levels - 2) + "<a/>" + repeated ("</a>", levels - 2) + "</PARAMETERS>";
+}
+
+// A real block of today's format, with mix at 16, padded with white space
+// inside the document element to the given size.
+juce::MemoryBlock realBlockOfSize (int size)
+{
+    TarnlowSpindrelAudioProcessor source;
+    auto* mix = source.treeState.getParameter (mixID);
+    mix->setValueNotifyingHost (mix->convertTo0to1 (16.0f));
+    juce::MemoryBlock saved;
+    source.getStateInformation (saved);
+
+    auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
+    const auto padding = juce::jmax (0, size - (int) saved.getSize());
+    text = text.replace ("</PARAMETERS>", juce::String::repeatedString (" ", padding) + "</PARAMETERS>");
+    return blockHolding (text);
+}
+} // namespace
+
+// Property: a block far larger than a real one, or nested deeper than a real
+// one can be (in its elements, or in the name of an entity, which JUCE's
+// reader reads as elements), is refused whole before that reader sees it, and
+// the restore returns (on a small stack) with nothing changed; so is one that
+// repeats an attribute among thousands, and one that a save would write back
+// larger than a restore takes. Real blocks up to the limits restore, and what
+// the plug-in saves after them restores again.
+// Each text is also handed over as plain XML, without the "VC2!" wrapper, which
+// is refused as not one of ours.
+TEST (HostileSettings, OversizedAndDeeplyNestedBlocksAreRefusedBeforeReading)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        bool restores;
+    };
+
+    const Case cases[] = {
+        { "one element with 40,000 attributes (389 KB)", blockHolding (manyAttributes (40000, false)), false },
+        { "100,000 nested elements (700 KB)", blockHolding (nested (100000, true)), false },
+        { "21,000 nested elements left open (63 KB)", blockHolding (nested (21000, false)), false },
+        { "21,000 nested elements in an entity's name (63 KB)",
+          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>&" + repeated ("<b>", 21000) + ";</PARAMETERS>"), false },
+        { "6,000 attributes, the last repeating the first (60 KB)", blockHolding (manyAttributes (6000, true)), false },
+        { "6,000 different attributes (60 KB)", blockHolding (manyAttributes (6000, false)), true },
+        { "elements nested 16 deep", blockHolding (nested (SettingsBlock::deepestNesting, true)), true },
+        { "elements nested 17 deep", blockHolding (nested (SettingsBlock::deepestNesting + 1, true)), false },
+        { "a real block padded to 64 KB", realBlockOfSize (SettingsBlock::largestSize), true },
+        { "a real block padded to 64 KB and a byte", realBlockOfSize (SettingsBlock::largestSize + 1), false },
+        { "a real block", realBlockOfSize (0), true },
+        { "11,000 quotes in a value, which a save writes as 66 KB of &quot;",
+          blockHolding ("<PARAMETERS note='" + repeated ("\"", 11000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
+        { "9,000 quotes in a value, which a save writes as 54 KB of &quot;",
+          blockHolding ("<PARAMETERS note='" + repeated ("\"", 9000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
+        { "an entity other than XML's own", blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0&x;\"/></PARAMETERS>"), false },
+        // The settings tree reads "base64:" values as binary data of the size
+        // they state: 2 GB, a size that wraps around, or less than follows.
+        { "binary data said to be 2,000,000,000 bytes",
+          blockHolding ("<PARAMETERS base64:x=\"2000000000.A\"><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
+        { "binary data said to be -5 bytes",
+          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"-5.A\"/></PARAMETERS>"), false },
+        { "binary data longer than it says",
+          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"1." + repeated ("A", 4000) + "\"/></PARAMETERS>"), false },
+        { "XML's own entities and numbered characters",
+          blockHolding ("<PARAMETERS note=\"&amp;&LT;&#60;&#x3C;\">&quot;&apos;&gt;<PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto plainXml = c.block.getSize() > 9 ? juce::MemoryBlock (c.block.begin() + 8, c.block.getSize() - 9) : juce::MemoryBlock();
+
+        for (const bool wrapped : { true, false })
+        {
+            const auto& bytes = wrapped ? c.block : plainXml;
+            SCOPED_TRACE (juce::String (c.what) + (wrapped ? ", as a settings block (" : ", as plain XML (")
+                          + juce::String ((int) bytes.getSize()) + " bytes)");
+
+            PreparedProcessor p;
+            ASSERT_TRUE (SmallStackRestore (p, bytes.getData(), (int) bytes.getSize()).returns (60000)) << "the restore did not return";
+
+            const auto expected = wrapped && c.restores ? 16.0f : 100.0f;
+            EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), expected)
+                << (expected == 16.0f ? "the block must restore" : "the block must be refused whole");
+            EXPECT_EQ (faultsOf (p), "");
+
+            // What the plug-in saves after any restore restores again.
+            juce::MemoryBlock saved;
+            p.getStateInformation (saved);
+            PreparedProcessor fresh;
+            fresh.setStateInformation (saved.getData(), (int) saved.getSize());
+            EXPECT_EQ (fresh.treeState.getRawParameterValue (mixID)->load(), expected)
+                << "the block saved after the restore (" << saved.getSize() << " bytes) did not restore";
+        }
+    }
 }

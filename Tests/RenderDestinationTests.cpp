@@ -127,6 +127,46 @@ TEST_F (RenderDestination, ReplacesARegularFileKeepingItsModeAndOwner)
     EXPECT_EQ (filesInFolder(), juce::StringArray ({ "in.wav", "new.wav", "reference.wav", "take.wav" }));
 }
 
+// Property: a name as long as the folder allows renders like any other, new
+// or replacing a file, the settings file too: the temporary name beside it
+// stays within the folder's longest name (NAME_MAX, 255 bytes here), even
+// where it has to be cut inside a two-byte character. Nothing else is left.
+TEST_F (RenderDestination, NamesAsLongAsTheFolderAllowsRender)
+{
+    const auto longestName = (int) ::pathconf (folder.getFullPathName().toRawUTF8(), _PC_NAME_MAX);
+    ASSERT_GE (longestName, 250) << "this folder's names are too short for the test";
+
+    const auto twoByte = juce::String::fromUTF8 ("\xc3\xa9");
+    const juce::String names[] = {
+        juce::String::repeatedString ("a", 246) + ".wav",                      // 250 bytes
+        juce::String::repeatedString ("b", longestName - 4) + ".wav",          // the longest
+        juce::String::repeatedString (twoByte, 123) + ".wav",                  // 250 bytes
+    };
+
+    auto expected = filesInFolder();
+
+    for (const auto& name : names)
+    {
+        const auto stateName = name.dropLastCharacters (4) + ".bin";
+        SCOPED_TRACE (juce::String (name.getNumBytesAsUTF8()) + "-byte name " + name.substring (0, 8) + "...");
+
+        for (const auto* what : { "new", "replacing" })
+        {
+            const auto run = runTool ({ "in.wav", "-o", name, "--save-state", stateName, "-q" });
+            ASSERT_EQ (run.exitCode, 0) << what << ": " << run.standardError;
+            expectReference (readBack (file (name)), what);
+            EXPECT_TRUE (file (stateName).getSize() > 0) << what << ": no settings file";
+        }
+
+        expected.addArray ({ name, stateName });
+    }
+
+    expected.sort (false);
+    auto found = filesInFolder();
+    found.sort (false);
+    EXPECT_EQ (found, expected) << "something other than the results was left behind";
+}
+
 // Property: a symbolic link (relative or absolute, to an existing file or to
 // a name not yet there) stays the same link, and the file it names receives
 // the render, keeping that file's mode.

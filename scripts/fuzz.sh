@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
 # Runs each fuzz target from its committed seeds for FUZZ_SECONDS (default 60).
+# Settings blocks go up to 400 KB, past the 64 KB a restore takes, so that the
+# fuzzer can reach deep nesting and long lists of attributes.
 # New inputs the fuzzer finds go to build-asan/fuzz/<target>/corpus and persist
 # between runs; a crashing input is written to build-asan/fuzz/<target>/.
 # Longer runs: FUZZ_SECONDS=3600 bash scripts/fuzz.sh
@@ -13,11 +15,12 @@ seconds="${FUZZ_SECONDS:-60}"
 
 bash scripts/build-sanitized.sh build-asan address,undefined --target StateFuzzer ParameterTextFuzzer
 
-for entry in StateFuzzer:state ParameterTextFuzzer:text; do
-  target="${entry%%:*}"; seeds="${entry##*:}"
+# target:seeds:longest input (the text target reads no more than 4 KB)
+for entry in StateFuzzer:state:409600 ParameterTextFuzzer:text:4096; do
+  IFS=: read -r target seeds longest <<< "$entry"
   work="build-asan/fuzz/$target"
   mkdir -p "$work/corpus"
-  if ! "build-asan/Tests/Fuzz/$target" -max_total_time="$seconds" -timeout=10 -print_final_stats=1 \
+  if ! "build-asan/Tests/Fuzz/$target" -max_total_time="$seconds" -timeout=10 -max_len="$longest" -print_final_stats=1 \
          -dict="Tests/Fuzz/$seeds.dict" -artifact_prefix="$work/" \
          "$work/corpus" "Tests/Fuzz/corpus/$seeds" > "$work/log.txt" 2>&1; then
     tail -n 60 "$work/log.txt"

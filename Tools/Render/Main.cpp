@@ -8,6 +8,7 @@
 #include "MusicalPosition.h"
 #include "OutputFile.h"
 #include "ParameterText.h"
+#include "PluginState.h"
 #include "ProgressBar.h"
 #include "RenderInput.h"
 #include "RenderJob.h"
@@ -20,10 +21,19 @@
 
 namespace
 {
-int fail (const juce::String& message)
+// As command-line tools do: 2 when the command line asks for something the
+// tool does not take, 1 when a run it took could not be done.
+enum ExitCode
+{
+    succeeded = 0,
+    failed = 1,
+    misused = 2,
+};
+
+int fail (const juce::String& message, ExitCode code = failed)
 {
     std::cerr << "spindrel-render: " << message << std::endl;
-    return 1;
+    return code;
 }
 
 void warn (const RenderOptions& options, const juce::String& message)
@@ -40,11 +50,18 @@ bool loadState (const juce::File& file, juce::MemoryBlock& state, juce::String& 
         return false;
     }
 
-    // The processor ignores a block it cannot read, which would make a typo'd
-    // path render with default settings; refuse it here instead.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    if (state.getSize() > (size_t) SettingsBlock::largestSize)
+    {
+        error = file.getFullPathName() + " is not a Spindrel settings file (larger than "
+                + juce::String (SettingsBlock::largestSize / 1024) + " KB)";
+        return false;
+    }
 
-    if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase ("PARAMETERS"))
+    // The processor ignores a block it cannot read, which would make a typo'd
+    // path render with default settings; refuse it here instead, with the
+    // processor's own checks (JUCE's reader alone would recurse through any
+    // depth of nesting the file holds, and run out of stack).
+    if (SettingsBlock::read (state.getData(), (int) state.getSize()) == nullptr)
     {
         error = file.getFullPathName() + " is not a Spindrel settings file";
         return false;
@@ -54,7 +71,7 @@ bool loadState (const juce::File& file, juce::MemoryBlock& state, juce::String& 
 }
 
 // A typed value for a parameter, read through the parameter's own texts.
-bool resolveValue (const RenderOptions& options, host::HostDriver& driver, const juce::String& option,
+bool resolveValue (host::HostDriver& driver, const juce::String& option,
                    const RenderOptions::Setting& setting, float& normalised, juce::String& error)
 {
     auto* parameter = driver.findParameter (setting.id);
@@ -70,17 +87,12 @@ bool resolveValue (const RenderOptions& options, host::HostDriver& driver, const
         return false;
     }
 
-    ParameterText::Parsed parsed;
-    if (! ParameterText::parse (*parameter, setting.valueText, parsed, error))
+    if (! ParameterText::parse (*parameter, setting.valueText, normalised, error))
     {
         error = option + " " + error;
         return false;
     }
 
-    if (parsed.note.isNotEmpty())
-        warn (options, option + " " + setting.id + ": " + parsed.note);
-
-    normalised = parsed.normalised;
     return true;
 }
 
@@ -89,7 +101,7 @@ bool resolveSettings (const RenderOptions& options, host::HostDriver& driver, Re
     for (const auto& setting : options.settings)
     {
         RenderJob::Value value { setting.id };
-        if (! resolveValue (options, driver, "--set", setting, value.normalised, error))
+        if (! resolveValue (driver, "--set", setting, value.normalised, error))
             return false;
         job.values.push_back (value);
     }
@@ -97,7 +109,7 @@ bool resolveSettings (const RenderOptions& options, host::HostDriver& driver, Re
     for (const auto& change : options.changes)
     {
         RenderJob::Change resolved { change.seconds, change.setting.id };
-        if (! resolveValue (options, driver, "--at " + TempoMap::formatNumber (change.seconds), change.setting,
+        if (! resolveValue (driver, "--at " + TempoMap::formatNumber (change.seconds), change.setting,
                             resolved.normalised, error))
             return false;
         job.automation.push_back (resolved);
@@ -167,7 +179,7 @@ int drawPlot (const RenderOptions& options, host::HostDriver& driver, const Rend
     if (! options.quiet)
         std::cout << "one cycle at " << options.tempo.describe() << " and " << juce::String (settings.sampleRate, 0)
                   << " Hz -> " << options.plot.getFullPathName() << std::endl;
-    return 0;
+    return succeeded;
 }
 
 int run (const juce::StringArray& arguments)
@@ -176,12 +188,12 @@ int run (const juce::StringArray& arguments)
     juce::String error;
 
     if (! RenderOptions::parse (arguments, juce::File::getCurrentWorkingDirectory(), options, error))
-        return fail (error);
+        return fail (error, misused);
 
     if (options.showHelp)
     {
         std::cout << RenderOptions::usage();
-        return 0;
+        return succeeded;
     }
 
     host::HostDriver driver;
@@ -190,7 +202,7 @@ int run (const juce::StringArray& arguments)
     if (options.listParameters)
     {
         std::cout << ParameterText::listing (*driver.processor());
-        return 0;
+        return succeeded;
     }
 
     RenderJob job;
@@ -207,7 +219,7 @@ int run (const juce::StringArray& arguments)
     }
 
     if (! resolveSettings (options, driver, job, error))
-        return fail (error);
+        return fail (error, misused);
 
     if (options.drawsPlot())
         return drawPlot (options, driver, job);
@@ -309,7 +321,7 @@ int run (const juce::StringArray& arguments)
             << ", rendered at " << juce::String (speed, 1) << "x real time" << std::endl;
     }
 
-    return 0;
+    return succeeded;
 }
 } // namespace
 

@@ -2,6 +2,7 @@
 
 #include "FileDescriptorStream.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
@@ -101,6 +102,51 @@ void forgetTemporary (int slot)
 {
     if (slot >= 0)
         temporaryInUse[slot] = 0;
+}
+
+// The temporary file's name beside the target: the target's own, hidden and
+// marked, cut short where the folder's longest name would not hold it whole
+// (never inside a multi-byte character). mkstemp makes it unique.
+std::string temporaryPattern (const std::string& target)
+{
+    static const std::string mark = ".spindrel-XXXXXX";
+    const auto folder = folderOf (target);
+    auto name = nameOf (target);
+
+    auto longestName = ::pathconf (folder.c_str(), _PC_NAME_MAX);
+    if (longestName <= 0)
+        longestName = NAME_MAX;
+
+    const auto room = (size_t) std::max (1L, longestName - 1 - (long) mark.size());
+
+    if (name.size() > room)
+    {
+        auto cut = room;
+        while (cut > 0 && ((unsigned char) name[cut] & 0xc0) == 0x80)
+            --cut;
+        name.resize (cut);
+    }
+
+    return folder + "/." + name + mark;
+}
+
+// A rename is on the disk only once its folder is: without this, a crash soon
+// after a render could bring back the old file, or none. File systems that
+// cannot sync a folder say so with EINVAL, and a folder this process may write
+// but not read cannot be opened for it; neither is worth failing the run for.
+int syncFolder (const std::string& folder)
+{
+    int folderFd = -1;
+    do
+        folderFd = ::open (folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    while (folderFd < 0 && errno == EINTR);
+
+    if (folderFd < 0)
+        return 0;
+
+    const int problem = ::fsync (folderFd) == 0 || errno == EINVAL ? 0 : errno;
+    ::close (folderFd);
+    return problem;
 }
 
 mode_t modeForNewFiles()
@@ -223,7 +269,7 @@ std::unique_ptr<juce::OutputStream> OutputFile::open (juce::String& error)
 
         case Kind::regular:
         {
-            auto pattern = folderOf (target) + "/." + nameOf (target) + ".spindrel-XXXXXX";
+            auto pattern = temporaryPattern (target);
             fd = ::mkstemp (pattern.data());
             if (fd >= 0)
             {
@@ -283,10 +329,20 @@ bool OutputFile::commit (juce::String& error)
         return false;
     }
 
-    forgetTemporary (temporarySlot);
+    forgetTemporary (temporarySlot); // renamed: it is the target now
     temporarySlot = -1;
     temporary.clear();
     fd = -1;
+
+    if (kind == Kind::regular)
+    {
+        if (const auto folderProblem = syncFolder (folderOf (target)); folderProblem != 0)
+        {
+            error = failureText (folderProblem) + " (the file is in place, but its folder could not be synced)";
+            return false;
+        }
+    }
+
     return true;
 }
 

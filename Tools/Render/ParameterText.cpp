@@ -46,40 +46,82 @@ int leadingNumberLength (const juce::String& text)
     return (int) (p - start);
 }
 
-// The unit this parameter writes after its number ("%", "dB" or nothing),
-// read off its own text rather than kept in a second list here.
-juce::String unitOf (juce::RangedAudioParameter& parameter)
+// The whole text as one number (white space around it allowed), or nothing.
+std::optional<double> wholeTextAsNumber (const juce::String& text)
 {
-    const auto text = parameter.getText (parameter.getDefaultValue(), 1024);
-    return text.substring (leadingNumberLength (text)).trim();
+    const auto trimmed = text.trim();
+
+    if (trimmed.isEmpty() || (size_t) leadingNumberLength (trimmed) != trimmed.getNumBytesAsUTF8())
+        return {};
+
+    return Parameters::leadingNumber (trimmed);
 }
 
-juce::String plainText (float value)
+// The units the editor's value labels show (Source/EditorControls.cpp). Hosts
+// show the same units, except for depth and shape, whose host texts are bare
+// numbers; the tests hold the two against each other.
+const char* editorUnit (const juce::String& id)
+{
+    static const std::pair<const juce::String*, const char*> units[] = {
+        { &depthID, "%" }, { &shapeID, "%" }, { &offsetID, "%" }, { &sliceID, "%" },
+        { &inputID, "dB" }, { &mixID, "%" },  { &outputID, "dB" },
+    };
+
+    for (const auto& [unitId, unit] : units)
+        if (*unitId == id)
+            return unit;
+
+    return "";
+}
+
+juce::String plainText (double value)
 {
     auto text = juce::String (value, 2);
     return text.containsChar ('.') ? text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".") : text;
 }
 
-bool parseChoice (juce::AudioParameterChoice& choice, const juce::String& valueText, Parsed& result, juce::String& error)
+juce::String outsideText (double typed, double start, double end, const juce::String& unit)
 {
-    auto name = valueText.trim();
+    return plainText (typed) + " is outside " + plainText (start) + " to " + plainText (end) + (unit.isEmpty() ? "" : " " + unit);
+}
+
+bool parseChoice (juce::AudioParameterChoice& choice, const juce::String& valueText, float& normalised, juce::String& error)
+{
+    const auto lastIndex = choice.choices.size() - 1;
+
+    // The index the listing prints beside each name.
+    if (const auto number = wholeTextAsNumber (valueText))
+    {
+        if (*number != std::floor (*number))
+        {
+            error = "not a whole number from 0 to " + juce::String (lastIndex) + ", nor one of " + choice.choices.joinIntoString (", ");
+            return false;
+        }
+
+        if (*number < 0.0 || *number > (double) lastIndex)
+        {
+            error = outsideText (*number, 0.0, (double) lastIndex, {});
+            return false;
+        }
+
+        normalised = choice.convertTo0to1 ((float) *number);
+        return true;
+    }
 
     // "1 bar" and "1/8 d" are meant as "1 BAR" and "1/8 D".
-    if (! choice.choices.contains (name))
-        if (const int index = choice.choices.indexOf (name, true); index >= 0)
-            name = choice.choices[index];
+    const auto index = choice.choices.indexOf (valueText.trim(), true);
 
-    if (! choice.choices.contains (name))
+    if (index < 0)
     {
-        error = "not one of " + choice.choices.joinIntoString (", ");
+        error = "not one of " + choice.choices.joinIntoString (", ") + ", nor an index from 0 to " + juce::String (lastIndex);
         return false;
     }
 
-    result.normalised = static_cast<juce::RangedAudioParameter&> (choice).getValueForText (name);
+    normalised = choice.convertTo0to1 ((float) index);
     return true;
 }
 
-bool parseSwitch (juce::RangedAudioParameter& parameter, const juce::String& valueText, Parsed& result, juce::String& error)
+bool parseSwitch (juce::RangedAudioParameter& parameter, const juce::String& valueText, float& normalised, juce::String& error)
 {
     const auto word = valueText.trim().toLowerCase();
     static const juce::StringArray known { "0", "1", "off", "on", "no", "yes", "false", "true" };
@@ -90,11 +132,11 @@ bool parseSwitch (juce::RangedAudioParameter& parameter, const juce::String& val
         return false;
     }
 
-    result.normalised = parameter.getValueForText (word);
+    normalised = parameter.getValueForText (word);
     return true;
 }
 
-bool parseNumber (juce::RangedAudioParameter& parameter, const juce::String& valueText, Parsed& result, juce::String& error)
+bool parseNumber (juce::RangedAudioParameter& parameter, const juce::String& valueText, float& normalised, juce::String& error)
 {
     const int numberLength = leadingNumberLength (valueText);
     const auto unit = unitOf (parameter);
@@ -106,15 +148,16 @@ bool parseNumber (juce::RangedAudioParameter& parameter, const juce::String& val
         return false;
     }
 
-    result.normalised = parameter.getValueForText (valueText);
-
+    const auto typed = Parameters::leadingNumber (valueText.substring (0, numberLength));
     const auto& range = parameter.getNormalisableRange();
-    const auto typed = valueText.getFloatValue();
 
     if (typed < range.start || typed > range.end)
-        result.note = plainText (typed) + " is outside " + plainText (range.start) + " to " + plainText (range.end)
-                      + ", using " + parameter.getText (result.normalised, 1024);
+    {
+        error = outsideText (typed, range.start, range.end, unit);
+        return false;
+    }
 
+    normalised = parameter.convertTo0to1 ((float) typed);
     return true;
 }
 
@@ -146,17 +189,24 @@ juce::String rangeText (juce::RangedAudioParameter& parameter)
 }
 } // namespace
 
-bool parse (juce::RangedAudioParameter& parameter, const juce::String& valueText, Parsed& result, juce::String& error)
+juce::String unitOf (juce::RangedAudioParameter& parameter)
 {
-    result = {};
+    if (dynamic_cast<juce::AudioParameterChoice*> (&parameter) != nullptr || dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
+        return {};
+
+    return editorUnit (parameter.getParameterID());
+}
+
+bool parse (juce::RangedAudioParameter& parameter, const juce::String& valueText, float& normalised, juce::String& error)
+{
     bool ok = false;
 
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
-        ok = parseChoice (*choice, valueText, result, error);
+        ok = parseChoice (*choice, valueText, normalised, error);
     else if (dynamic_cast<juce::AudioParameterBool*> (&parameter) != nullptr)
-        ok = parseSwitch (parameter, valueText, result, error);
+        ok = parseSwitch (parameter, valueText, normalised, error);
     else
-        ok = parseNumber (parameter, valueText, result, error);
+        ok = parseNumber (parameter, valueText, normalised, error);
 
     if (! ok)
         error = parameter.getParameterID() + "=\"" + valueText + "\": " + error;

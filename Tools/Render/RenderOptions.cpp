@@ -163,9 +163,16 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
                 return false;
 
             double bpm = 0.0;
-            if (! TempoMap::parseNumber (value, bpm) || ! TempoMap::isUsableBpm (bpm))
+            if (! TempoMap::parseNumber (value, bpm))
             {
-                error = "--bpm: \"" + value + "\" is not a tempo from 20 to 999";
+                error = "--bpm: \"" + value + "\" is not a number";
+                return false;
+            }
+
+            if (! TempoMap::isUsableBpm (bpm))
+            {
+                error = "--bpm: " + TempoMap::formatNumber (bpm) + " is outside " + TempoMap::formatNumber (TempoMap::lowestBpm)
+                        + " to " + TempoMap::formatNumber (TempoMap::highestBpm) + " BPM";
                 return false;
             }
             options.tempo.setStartBpm (bpm);
@@ -305,8 +312,10 @@ demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
                         quarter notes (9; negative for a count-in) or BAR:BEAT
                         from 1:1 (3:2); default 1:1
   --block N             host block size in samples (default 512)
-  --set ID=VALUE        set a parameter as its own text, e.g. speed="1/8 D",
-                        output=-6dB, mix=50, on=0 (repeatable)
+  --set ID=VALUE        set a parameter, as the editor shows it or --list
+                        prints it: speed="1/8 D" or speed=11, output=-6dB,
+                        depth="50.00 %" or depth=50, on=Off or on=0; a value
+                        outside the range is an error (repeatable)
   --at SEC ID=VALUE     automation: change a parameter from the first block
                         that starts at or after SEC, e.g. --at 4 on=0
                         (repeatable)
@@ -317,5 +326,8 @@ demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
   --list                print the parameters and note divisions, then stop
   -q, --quiet           no progress bar, summary line or warnings
   -h, --help            this text
+
+Exit status: 0 when done, 1 when the run failed (an input that cannot be read,
+an output that cannot be written), 2 for a mistake on the command line.
 )";
 }
