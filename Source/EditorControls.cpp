@@ -51,6 +51,19 @@ int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::Strin
     return -1;
 }
 
+// The background picture carries the ON key, so a switch repaints the key's
+// area of the window. The button calls this for hovers and presses as well,
+// which change nothing on the panel.
+void TarnlowSpindrelAudioProcessorEditor::powerStateChanged()
+{
+    const bool lit = onButton.getToggleState();
+    if (lit == powerKeyLit)
+        return;
+
+    powerKeyLit = lit;
+    repaint (powerKeyArea);
+}
+
 void TarnlowSpindrelAudioProcessorEditor::initializeControls()
 {
     // Built once per process and shared by every editor that opens later.
@@ -66,8 +79,8 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
     onButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (onButton);
     onAttachment = std::make_unique<ButtonAttachment> (valueTreeState, onID, onButton);
-    // The background picture carries the switch, so any change of the button redraws the window.
-    onButton.onStateChange = [this] { repaint(); };
+    powerKeyLit = onButton.getToggleState();
+    onButton.onStateChange = [this] { powerStateChanged(); };
     // Screen readers name it as hosts do, and read its state as "On" or "Off".
     onButton.setTitle (valueTreeState.getParameter (onID)->getName (64));
 

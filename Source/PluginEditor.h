@@ -22,6 +22,10 @@ public:
     // Index of the note division whose name equals the text exactly, or -1.
     int formatDelayTimeStringToInt (juce::String);
 
+    // The window area of the ON key, where the lit and the dark panel differ:
+    // switching ON repaints this and nothing else.
+    static const juce::Rectangle<int> powerKeyArea;
+
     // The platter pointers: the platter itself is in the background picture.
     class LargeSliderLookAndFeel : public juce::LookAndFeel_V4
     {
@@ -76,6 +80,17 @@ public:
     static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
 
 private:
+    // The decoded panel, held from the first editor's opening until the last
+    // one closes, so that no paint ever has to decode it: the lit panel whole
+    // (3200 x 2000) and, from the dark one, only the ON key with a margin.
+    struct PanelPictures
+    {
+        PanelPictures();
+
+        juce::Image litPanel, darkKey;
+        juce::Point<int> darkKeyOrigin; // in the panel's own pixels, four to a window pixel
+    };
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
@@ -103,6 +118,7 @@ private:
     };
 
     void initializeControls();
+    void powerStateChanged();
     void initializeKeyboard();
     bool knobKeyPressed (const juce::String& parameterID, const juce::KeyPress&);
 
@@ -111,6 +127,9 @@ private:
     // outlives nor predeceases what it refers to. The key handlers come first:
     // the controls keep pointers to them until they go.
     KeyHandler knobKeys, powerKeys;
+
+    juce::SharedResourcePointer<PanelPictures> pictures;
+    bool powerKeyLit = true;
 
     juce::Slider inputSlider, mixSlider, outputSlider;
     std::unique_ptr<SliderAttachment> inputAttachment, mixAttachment, outputAttachment;

@@ -256,7 +256,11 @@ TEST_F (EditorControls, AutomationFromAnotherThreadMovesKnobAndLabelOnTheMessage
     EXPECT_FALSE (open.powerButton().getToggleState());
 }
 
-TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWholeWindow)
+// The two panel pictures differ only in the ON key, so switching it repaints
+// the key's area of the window and nothing more (the whole window, 800 x 500,
+// used to be drawn again at every switch). The pointer passing over the key
+// changes nothing on the panel and repaints no more than the key either.
+TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsOnlyTheKey)
 {
     HostEars host (open.processor);
     PaintWatcher watcher;
@@ -264,6 +268,7 @@ TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWhole
     open.editor->addAndMakeVisible (watcher);
     pump (100);
 
+    const auto keyArea = TarnlowSpindrelAudioProcessorEditor::powerKeyArea;
     const auto clickAndWatch = [&]
     {
         watcher.painted.clear();
@@ -272,17 +277,31 @@ TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWhole
         return watcher.painted.getBounds();
     };
 
-    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
-    EXPECT_EQ (open.plain (onID), 0.0f);
-    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
-    EXPECT_EQ (open.plain (onID), 1.0f);
+    for (const auto expectedOn : { 0.0f, 1.0f })
+    {
+        const auto painted = clickAndWatch();
+        EXPECT_EQ (open.plain (onID), expectedOn);
+        EXPECT_TRUE (keyArea.contains (painted)) << "a switch repainted " << painted.toString();
+        EXPECT_TRUE (painted.contains (open.powerButton().getBounds())) << "the key itself was not repainted: " << painted.toString();
+    }
     EXPECT_EQ (host.begins[0], 2);
     EXPECT_EQ (host.ends[0], 2);
 
-    // Without the button's repaint of the editor, only the button's own area
-    // would be painted: the watch above would have caught it.
-    open.powerButton().onStateChange = nullptr;
-    EXPECT_TRUE (open.powerButton().getBounds().contains (clickAndWatch()));
+    // Automation switches the key the same way.
+    watcher.painted.clear();
+    open.setPlain (onID, 0.0f);
+    pump (100);
+    EXPECT_TRUE (keyArea.contains (watcher.painted.getBounds())) << "automation repainted " << watcher.painted.getBounds().toString();
+    EXPECT_FALSE (watcher.painted.isEmpty()) << "automation switched ON off and nothing was repainted";
+
+    watcher.painted.clear();
+    open.hover ({ 10.0f, 10.0f });
+    open.hover (open.centreOf (open.powerButton()));
+    pump (50);
+    open.hover ({ 10.0f, 10.0f });
+    pump (50);
+    EXPECT_TRUE (watcher.painted.isEmpty() || keyArea.contains (watcher.painted.getBounds()))
+        << "the pointer passing over the key repainted " << watcher.painted.getBounds().toString();
 
     open.editor->removeChildComponent (&watcher);
 }

@@ -106,6 +106,7 @@ public:
     void press (juce::Point<float> where) { mouse (where, juce::ModifierKeys::leftButtonModifier); }
     void moveTo (juce::Point<float> where) { mouse (where, juce::ModifierKeys::leftButtonModifier); }
     void release (juce::Point<float> where) { mouse (where, 0); }
+    void hover (juce::Point<float> where) { mouse (where, 0); }
 
     void click (juce::Point<float> where)
     {
