@@ -33,12 +33,27 @@ juce::String labelText (Tree& tree, const juce::String& id, const char* unitSuff
     return Parameters::formatWithUnit ((double) currentValue (tree, id), unitSuffix);
 }
 
-// Typed values reach the parameter as one plain value, clamped and snapped by
-// the parameter's own range.
-void setPlainValue (Tree& tree, const juce::String& id, float plainValue)
+// A typed value reaches the host as one gesture around one change, as a drag
+// does, so that hosts record it in touch and latch automation and undo it as
+// one step. A value the parameter already holds (once its own range has
+// clamped and snapped it) is not written at all: the host would mark the
+// project as edited for nothing.
+void setTypedValue (Tree& tree, const juce::String& id, float plainValue)
 {
     auto* parameter = tree.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    const auto& range = parameter->getNormalisableRange();
+    const auto target = range.snapToLegalValue (juce::jlimit (range.start, range.end, plainValue));
+    const auto current = parameter->convertFrom0to1 (parameter->getValue());
+
+    // Well inside one step of the range, so that a value read back through the
+    // normalised form still counts as the same.
+    const auto sameWithin = range.interval > 0.0f ? range.interval * 0.25f : (range.end - range.start) * 1.0e-6f;
+    if (std::abs (target - current) <= sameWithin)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
+    parameter->endChangeGesture();
 }
 } // namespace
 
@@ -164,7 +179,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
                     return;
                 }
 
-                setPlainValue (valueTreeState, id, (float) index);
+                setTypedValue (valueTreeState, id, (float) index);
                 label.setText (Parameters::noteDivisions[(size_t) index].name, juce::dontSendNotification);
             };
         }
@@ -175,7 +190,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
             label.onEditorHide = [this, &id, &label, unitSuffix]
             {
                 const auto typed = Parameters::leadingNumber (label.getText());
-                setPlainValue (valueTreeState, id, (float) typed);
+                setTypedValue (valueTreeState, id, (float) typed);
                 label.setText (Parameters::formatWithUnit (typed, unitSuffix), juce::dontSendNotification);
             };
         }

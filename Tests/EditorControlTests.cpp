@@ -182,24 +182,83 @@ TEST_F (EditorControls, OutOfRangeEntryStaysVisibleUntilTheKnobIsGrabbed)
     open.release (knob);
 }
 
-// Escape keeps the label's text, and the value that text stands for is written
-// to the parameter once more, not what was typed.
-TEST_F (EditorControls, EscapeReappliesTheUnchangedText)
+// Escape keeps the label's text and the parameter's value, and the host hears
+// nothing at all: no change, no gesture, so the project is not marked edited.
+TEST_F (EditorControls, EscapeKeepsTheValueAndTellsTheHostNothing)
 {
     HostEars host (open.processor);
 
-    for (const auto& id : { depthID, speedID })
+    for (const auto& id : { depthID, speedID, outputID })
     {
         SCOPED_TRACE (id);
         const auto before = open.plain (id);
         const auto text = open.label (id).getText();
-        host.changes.clear();
+        host.clear();
 
         enter (id, "20", juce::KeyPress::escapeKey);
 
         EXPECT_EQ (open.label (id).getText(), text);
         EXPECT_EQ (open.plain (id), before);
-        EXPECT_EQ (host.changes[hostIndexOf (id)], 1) << "the unchanged value was not written again";
+        EXPECT_EQ (host.heard(), "nothing") << "Escape wrote to the host";
+    }
+}
+
+// A typed value reaches the host as one gesture around one change, whether
+// Return, Tab or a click elsewhere finishes the entry, so hosts can record it
+// in touch or latch automation and undo it as one step. An entry that leaves
+// the parameter where it was (the same value, another spelling of it, or a
+// number beyond the end the parameter already sits at) sends nothing.
+TEST_F (EditorControls, TypedValuesReachTheHostAsOneGestureOnlyWhenTheyChangeSomething)
+{
+    enum class Finish { returnKey, tabKey, clickElsewhere };
+    struct Case
+    {
+        juce::String id, typed;
+        Finish finish;
+        bool changes;
+    };
+    const Case cases[] {
+        { depthID, "42", Finish::returnKey, true },
+        { depthID, "42", Finish::returnKey, false },      // the value it has
+        { depthID, "42.000 %", Finish::returnKey, false }, // the same, spelled otherwise
+        { depthID, "42.001", Finish::returnKey, false },   // snapped to where it is
+        { depthID, "150", Finish::returnKey, true },       // clamped to 100
+        { depthID, "170", Finish::returnKey, false },      // clamped to 100 again
+        { depthID, "100.001", Finish::returnKey, false },  // clamped to where it is
+        { speedID, "1/8 D", Finish::returnKey, true },
+        { speedID, "1/8d", Finish::returnKey, false },     // the division it has
+        { shapeID, "20", Finish::tabKey, true },
+        { shapeID, "20", Finish::tabKey, false },
+        { outputID, "-6 dB", Finish::clickElsewhere, true },
+        { outputID, "-6", Finish::clickElsewhere, false },
+        { refreshID, "1 BAR", Finish::clickElsewhere, true },
+    };
+
+    HostEars host (open.processor);
+
+    for (const auto& c : cases)
+    {
+        const auto how = c.finish == Finish::returnKey ? "Return" : c.finish == Finish::tabKey ? "Tab" : "a click elsewhere";
+        SCOPED_TRACE ("typed \"" + c.typed.toStdString() + "\" into " + c.id.toStdString() + ", finished by " + how);
+        host.clear();
+
+        if (c.finish == Finish::clickElsewhere)
+        {
+            open.clickCentreOf (open.label (c.id));
+            pump();
+            ASSERT_TRUE (open.label (c.id).isBeingEdited());
+            open.type (c.typed);
+            open.click ({ 10.0f, 490.0f }); // the bare panel
+            pump (40);
+            EXPECT_FALSE (open.label (c.id).isBeingEdited());
+        }
+        else
+        {
+            enter (c.id, c.typed, c.finish == Finish::returnKey ? juce::KeyPress::returnKey : juce::KeyPress::tabKey);
+        }
+
+        const auto expected = c.changes ? "begin " + c.id + ", change " + c.id + ", end " + c.id : juce::String ("nothing");
+        EXPECT_EQ (host.heard(), expected);
     }
 }
 
