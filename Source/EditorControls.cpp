@@ -55,17 +55,87 @@ void setTypedValue (Tree& tree, const juce::String& id, float plainValue)
     parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
     parameter->endChangeGesture();
 }
+
+// Upper case, without any white space, and "BARS" read as "BAR".
+juce::String divisionKey (const juce::String& text)
+{
+    juce::String key;
+    for (auto c : text.toUpperCase())
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            key += c;
+
+    return key.endsWith ("BARS") ? key.dropLastCharacters (1) : key;
+}
 } // namespace
 
 int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::String text)
 {
+    const auto typed = divisionKey (text);
+
     for (int i = 0; i < Parameters::numNoteDivisions; ++i)
-        if (text == Parameters::noteDivisions[(size_t) i].name)
+        if (typed == divisionKey (Parameters::noteDivisions[(size_t) i].name))
             return i;
 
     return -1;
 }
 
+//==============================================================================
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorReturnKeyPressed (juce::TextEditor& entry)
+{
+    // Tab and a click elsewhere finish the entry through here too, after the
+    // focus has left it; only Return itself keeps the focus on the label.
+    const bool byReturn = entry.hasKeyboardFocus (false) && ! finishedByClickElsewhere;
+    const bool accepted = onEntry == nullptr || onEntry (entry.getText());
+
+    if (! accepted && byReturn)
+    {
+        entry.selectAll();
+        return;
+    }
+
+    if (! accepted)
+    {
+        juce::Label::textEditorEscapeKeyPressed (entry);
+        return;
+    }
+
+    // onEntry has written the label's text; what the entry holds is done with.
+    hideEditor (true);
+
+    if (byReturn)
+        grabKeyboardFocus();
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorEscapeKeyPressed (juce::TextEditor& entry)
+{
+    const bool byEscape = entry.hasKeyboardFocus (false);
+    juce::Label::textEditorEscapeKeyPressed (entry);
+
+    // Removing the focused entry leaves no component with the focus, and the
+    // next Tab would start the walk over from the first knob.
+    if (byEscape)
+        grabKeyboardFocus();
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::inputAttemptWhenModal()
+{
+    // A click elsewhere commits the entry; the focus goes where the click puts it.
+    const juce::ScopedValueSetter<bool> clicked (finishedByClickElsewhere, true);
+    juce::Label::inputAttemptWhenModal();
+}
+
+bool TarnlowSpindrelAudioProcessorEditor::ValueLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::returnKey) && ! isBeingEdited())
+    {
+        showEditor();
+        return true;
+    }
+
+    return juce::Label::keyPressed (key);
+}
+
+//==============================================================================
 // The background picture carries the ON key, so a switch repaints the key's
 // area of the window. The button calls this for hovers and presses as well,
 // which change nothing on the panel.
@@ -105,7 +175,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
         juce::Slider& slider;
         std::unique_ptr<SliderAttachment>& attachment;
         juce::LookAndFeel& sliderLook;
-        juce::Label& label;
+        ValueLabel& label;
         const juce::Font& labelFont;
         const char* unitSuffix; // none for the note divisions
     };
@@ -168,30 +238,29 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
 
         if (unitSuffix == nullptr)
         {
-            // Only an exact division name counts; anything else puts the current name back.
-            label.onEditorHide = [this, &id, &label]
+            // A division name, in any letter case and spacing; anything else is
+            // refused, and the parameter keeps its value.
+            label.onEntry = [this, &id, &label] (const juce::String& typed)
             {
-                const auto index = formatDelayTimeStringToInt (label.getText());
-
+                const auto index = formatDelayTimeStringToInt (typed);
                 if (index < 0)
-                {
-                    label.setText (labelText (valueTreeState, id, nullptr), juce::dontSendNotification);
-                    return;
-                }
+                    return false;
 
                 setTypedValue (valueTreeState, id, (float) index);
                 label.setText (Parameters::noteDivisions[(size_t) index].name, juce::dontSendNotification);
+                return true;
             };
         }
         else
         {
             // The leading number counts, so a typed unit is fine. The label keeps
             // what was typed even when the parameter clamps it, until the knob moves.
-            label.onEditorHide = [this, &id, &label, unitSuffix]
+            label.onEntry = [this, &id, &label, unitSuffix] (const juce::String& typed)
             {
-                const auto typed = Parameters::leadingNumber (label.getText());
-                setTypedValue (valueTreeState, id, (float) typed);
-                label.setText (Parameters::formatWithUnit (typed, unitSuffix), juce::dontSendNotification);
+                const auto value = Parameters::leadingNumber (typed);
+                setTypedValue (valueTreeState, id, (float) value);
+                label.setText (Parameters::formatWithUnit (value, unitSuffix), juce::dontSendNotification);
+                return true;
             };
         }
     }

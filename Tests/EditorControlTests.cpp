@@ -124,16 +124,21 @@ TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
         juce::String expectedText;
     };
 
-    // Division names count only when exact; numbers are the text's leading
+    // Division names count in any letter case and spacing, BAR or BARS, and
+    // the label then shows the name as written; numbers are the text's leading
     // number, clamped and snapped by the parameter while the label keeps what
-    // was typed.
+    // was typed. Each division row moves the value, so a reverted entry shows.
     const Entry entries[] {
         { speedID, "1/8 D", 11.0f, "1/8 D" },
-        { speedID, "1/8 d", 11.0f, "1/8 D" },
-        { speedID, " 1/8 D", 11.0f, "1/8 D" },
-        { speedID, "eighth", 11.0f, "1/8 D" },
+        { speedID, "1/4 d", 14.0f, "1/4 D" },
+        { speedID, "1/8D", 11.0f, "1/8 D" },
+        { speedID, " 1/16 t ", 6.0f, "1/16 T" },
+        { speedID, "1/64  T", 0.0f, "1/64 T" },
+        { speedID, "1/32", 4.0f, "1/32" },
         { refreshID, "2 BARS", 19.0f, "2 BARS" },
-        { refreshID, "2 bars", 19.0f, "2 BARS" },
+        { refreshID, "1 bar", 18.0f, "1 BAR" },
+        { refreshID, "2 bar", 19.0f, "2 BARS" },
+        { refreshID, "1bars", 18.0f, "1 BAR" },
         { outputID, "-6 dB", -6.0f, "-6.00 dB" },
         { outputID, "0", 0.0f, "0 dB" },
         { outputID, "-6", -6.0f, "-6.00 dB" },
@@ -260,6 +265,45 @@ TEST_F (EditorControls, TypedValuesReachTheHostAsOneGestureOnlyWhenTheyChangeSom
         const auto expected = c.changes ? "begin " + c.id + ", change " + c.id + ", end " + c.id : juce::String ("nothing");
         EXPECT_EQ (host.heard(), expected);
     }
+}
+
+// A platter label refuses a text that names no division where it can be
+// seen: after Return the entry stays open with the text selected, to be typed
+// over or left with Escape. Tab takes the walk on and the old value stays.
+// Nothing reaches the host either way.
+TEST_F (EditorControls, ATextThatNamesNoDivisionIsRefusedVisibly)
+{
+    HostEars host (open.processor);
+    auto& label = open.label (speedID);
+
+    for (const auto* typed : { "eighth", "1/128", "7", "1/8." })
+    {
+        SCOPED_TRACE (typed);
+        open.clickCentreOf (label);
+        pump();
+        ASSERT_TRUE (label.isBeingEdited());
+        open.type (typed);
+        open.key (juce::KeyPress::returnKey);
+        pump (40);
+
+        auto* entry = label.getCurrentTextEditor();
+        ASSERT_NE (entry, nullptr) << "the refused entry closed as if it had been taken";
+        EXPECT_EQ (entry->getText(), typed);
+        EXPECT_EQ (entry->getHighlightedRegion(), juce::Range<int> (0, entry->getTotalNumChars())) << "the refused text is not selected";
+        EXPECT_TRUE (entry->hasKeyboardFocus (false));
+        EXPECT_EQ (open.plain (speedID), 7.0f);
+
+        open.key (juce::KeyPress::escapeKey);
+        pump (40);
+        EXPECT_FALSE (label.isBeingEdited());
+        EXPECT_EQ (label.getText(), "1/16");
+    }
+
+    // Left with Tab, the refused text goes and the value stays.
+    enter (speedID, "eighth", juce::KeyPress::tabKey);
+    EXPECT_EQ (label.getText(), "1/16");
+    EXPECT_EQ (open.plain (speedID), 7.0f);
+    EXPECT_EQ (host.heard(), "nothing");
 }
 
 TEST_F (EditorControls, LosingTheFocusCommitsTheEntry)
@@ -404,18 +448,30 @@ TEST_F (EditorControls, DoubleClickReturnsAKnobToItsDefault)
     }
 }
 
-TEST (DivisionNames, TypedNamesMatchOnlyExactly)
+// A division is named in any letter case, with any spaces or none, and BAR
+// and BARS are one word; anything else names none.
+TEST (DivisionNames, TypedNamesMatchWhateverTheirCaseAndSpacing)
 {
     OpenEditor open (OpenEditor::Placement::inMemory);
     auto& editor = dynamic_cast<TarnlowSpindrelAudioProcessorEditor&> (*open.editor);
 
     for (int i = 0; i < Parameters::numNoteDivisions; ++i)
-        EXPECT_EQ (editor.formatDelayTimeStringToInt (Parameters::noteDivisions[(size_t) i].name), i);
+    {
+        const juce::String name (Parameters::noteDivisions[(size_t) i].name);
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name), i) << name;
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name.toLowerCase()), i) << name.toLowerCase();
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name.removeCharacters (" ")), i) << name.removeCharacters (" ");
+    }
 
-    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1/4 D"), 14);
-    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1 BAR"), 18);
+    const std::pair<const char*, int> spellings[] {
+        { "1/4 D", 14 },  { "1/4 d", 14 },   { " 1/4 D", 14 }, { "1/4 D ", 14 }, { "1/4D", 14 },   { "1/4d", 14 },
+        { "1/64  T", 0 }, { "1/16 t", 6 },   { "1 / 8", 10 },  { "\t1/8\n", 10 }, { "1 BAR", 18 },   { "1 bar", 18 },
+        { "1 BARS", 18 }, { "1bar", 18 },    { "2 BARS", 19 }, { "2 BAR", 19 },  { "2 bars", 19 }, { "2bars", 19 },
+    };
+    for (const auto& [typed, index] : spellings)
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (typed), index) << "\"" << typed << "\"";
 
-    for (const auto* nearMiss : { "1/4 d", " 1/4 D", "1/4 D ", "1/4D", "1 bar", "1 BARS", "2 BAR", "1/128", "1/16 t",
-                                  "", "1/64  T", "eighth", "0", "13" })
-        EXPECT_EQ (editor.formatDelayTimeStringToInt (nearMiss), -1) << "\"" << nearMiss << "\"";
+    for (const auto* nameOfNone : { "1/128", "", " ", "eighth", "0", "13", "1/8.", "1/8 DD", "1/8 TD", "3 BARS",
+                                    "BAR", "1/4 D 1/4 D", "1/16 dotted" })
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (nameOfNone), -1) << "\"" << nameOfNone << "\"";
 }
