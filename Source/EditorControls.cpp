@@ -33,22 +33,120 @@ juce::String labelText (Tree& tree, const juce::String& id, const char* unitSuff
     return Parameters::formatWithUnit ((double) currentValue (tree, id), unitSuffix);
 }
 
-// Typed values reach the parameter as one plain value, clamped and snapped by
-// the parameter's own range.
-void setPlainValue (Tree& tree, const juce::String& id, float plainValue)
+// A typed value reaches the host as one gesture around one change, as a drag
+// does, so that hosts record it in touch and latch automation and undo it as
+// one step. A value the parameter already holds (once its own range has
+// clamped and snapped it) is not written at all: the host would mark the
+// project as edited for nothing.
+void setTypedValue (Tree& tree, const juce::String& id, float plainValue)
 {
     auto* parameter = tree.getParameter (id);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+    const auto& range = parameter->getNormalisableRange();
+    const auto target = range.snapToLegalValue (juce::jlimit (range.start, range.end, plainValue));
+    const auto current = parameter->convertFrom0to1 (parameter->getValue());
+
+    // Well inside one step of the range, so that a value read back through the
+    // normalised form still counts as the same.
+    const auto sameWithin = range.interval > 0.0f ? range.interval * 0.25f : (range.end - range.start) * 1.0e-6f;
+    if (std::abs (target - current) <= sameWithin)
+        return;
+
+    parameter->beginChangeGesture();
+    parameter->setValueNotifyingHost (parameter->convertTo0to1 (target));
+    parameter->endChangeGesture();
+}
+
+// Upper case, without any white space, and "BARS" read as "BAR".
+juce::String divisionKey (const juce::String& text)
+{
+    juce::String key;
+    for (auto c : text.toUpperCase())
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            key += c;
+
+    return key.endsWith ("BARS") ? key.dropLastCharacters (1) : key;
 }
 } // namespace
 
 int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::String text)
 {
+    const auto typed = divisionKey (text);
+
     for (int i = 0; i < Parameters::numNoteDivisions; ++i)
-        if (text == Parameters::noteDivisions[(size_t) i].name)
+        if (typed == divisionKey (Parameters::noteDivisions[(size_t) i].name))
             return i;
 
     return -1;
+}
+
+//==============================================================================
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorReturnKeyPressed (juce::TextEditor& entry)
+{
+    // Tab and a click elsewhere finish the entry through here too, after the
+    // focus has left it; only Return itself keeps the focus on the label.
+    const bool byReturn = entry.hasKeyboardFocus (false) && ! finishedByClickElsewhere;
+    const bool accepted = onEntry == nullptr || onEntry (entry.getText());
+
+    if (! accepted && byReturn)
+    {
+        entry.selectAll();
+        return;
+    }
+
+    if (! accepted)
+    {
+        juce::Label::textEditorEscapeKeyPressed (entry);
+        return;
+    }
+
+    // onEntry has written the label's text; what the entry holds is done with.
+    hideEditor (true);
+
+    if (byReturn)
+        grabKeyboardFocus();
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorEscapeKeyPressed (juce::TextEditor& entry)
+{
+    const bool byEscape = entry.hasKeyboardFocus (false);
+    juce::Label::textEditorEscapeKeyPressed (entry);
+
+    // Removing the focused entry leaves no component with the focus, and the
+    // next Tab would start the walk over from the first knob.
+    if (byEscape)
+        grabKeyboardFocus();
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::inputAttemptWhenModal()
+{
+    // A click elsewhere commits the entry; the focus goes where the click puts it.
+    const juce::ScopedValueSetter<bool> clicked (finishedByClickElsewhere, true);
+    juce::Label::inputAttemptWhenModal();
+}
+
+bool TarnlowSpindrelAudioProcessorEditor::ValueLabel::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::returnKey) && ! isBeingEdited())
+    {
+        showEditor();
+        return true;
+    }
+
+    return juce::Label::keyPressed (key);
+}
+
+//==============================================================================
+// The background picture carries the ON key, so a switch repaints the key's
+// area of the window. The button calls this for hovers and presses as well,
+// which change nothing on the panel.
+void TarnlowSpindrelAudioProcessorEditor::powerStateChanged()
+{
+    const bool lit = onButton.getToggleState();
+    if (lit == powerKeyLit)
+        return;
+
+    powerKeyLit = lit;
+    repaint (powerKeyArea);
 }
 
 void TarnlowSpindrelAudioProcessorEditor::initializeControls()
@@ -66,8 +164,8 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
     onButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     addAndMakeVisible (onButton);
     onAttachment = std::make_unique<ButtonAttachment> (valueTreeState, onID, onButton);
-    // The background picture carries the switch, so any change of the button redraws the window.
-    onButton.onStateChange = [this] { repaint(); };
+    powerKeyLit = onButton.getToggleState();
+    onButton.onStateChange = [this] { powerStateChanged(); };
     // Screen readers name it as hosts do, and read its state as "On" or "Off".
     onButton.setTitle (valueTreeState.getParameter (onID)->getName (64));
 
@@ -77,7 +175,7 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
         juce::Slider& slider;
         std::unique_ptr<SliderAttachment>& attachment;
         juce::LookAndFeel& sliderLook;
-        juce::Label& label;
+        ValueLabel& label;
         const juce::Font& labelFont;
         const char* unitSuffix; // none for the note divisions
     };
@@ -140,30 +238,29 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
 
         if (unitSuffix == nullptr)
         {
-            // Only an exact division name counts; anything else puts the current name back.
-            label.onEditorHide = [this, &id, &label]
+            // A division name, in any letter case and spacing; anything else is
+            // refused, and the parameter keeps its value.
+            label.onEntry = [this, &id, &label] (const juce::String& typed)
             {
-                const auto index = formatDelayTimeStringToInt (label.getText());
-
+                const auto index = formatDelayTimeStringToInt (typed);
                 if (index < 0)
-                {
-                    label.setText (labelText (valueTreeState, id, nullptr), juce::dontSendNotification);
-                    return;
-                }
+                    return false;
 
-                setPlainValue (valueTreeState, id, (float) index);
+                setTypedValue (valueTreeState, id, (float) index);
                 label.setText (Parameters::noteDivisions[(size_t) index].name, juce::dontSendNotification);
+                return true;
             };
         }
         else
         {
             // The leading number counts, so a typed unit is fine. The label keeps
             // what was typed even when the parameter clamps it, until the knob moves.
-            label.onEditorHide = [this, &id, &label, unitSuffix]
+            label.onEntry = [this, &id, &label, unitSuffix] (const juce::String& typed)
             {
-                const auto typed = Parameters::leadingNumber (label.getText());
-                setPlainValue (valueTreeState, id, (float) typed);
-                label.setText (Parameters::formatWithUnit (typed, unitSuffix), juce::dontSendNotification);
+                const auto value = Parameters::leadingNumber (typed);
+                setTypedValue (valueTreeState, id, (float) value);
+                label.setText (Parameters::formatWithUnit (value, unitSuffix), juce::dontSendNotification);
+                return true;
             };
         }
     }

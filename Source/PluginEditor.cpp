@@ -37,15 +37,57 @@ TarnlowSpindrelAudioProcessorEditor::~TarnlowSpindrelAudioProcessorEditor()
     sliceLabel.setLookAndFeel (nullptr);
 }
 
+namespace
+{
+// The panel pictures hold four pixels for every window pixel each way.
+constexpr int picturePixelsPerWindowPixel = 4;
+
+// Beyond the key, enough of the dark panel that every window pixel inside the
+// key's area is drawn from the same picture pixels as from the whole picture
+// (the resampling reads one picture pixel past its own four).
+constexpr int darkKeyMargin = 2 * picturePixelsPerWindowPixel;
+} // namespace
+
+// The lit and dark pictures differ in the panel's pixels 1506 to 1693 by 600
+// to 696, window pixels 376 to 423 by 150 to 174 once the resampling's reach
+// is counted; a pixel more all round, and the ON button and its focus mark lie
+// inside as well.
+const juce::Rectangle<int> TarnlowSpindrelAudioProcessorEditor::powerKeyArea =
+    juce::Rectangle<int>::leftTopRightBottom (375, 149, 427, 177);
+
+TarnlowSpindrelAudioProcessorEditor::PanelPictures::PanelPictures()
+{
+    // Decoded straight from the embedded files, not through JUCE's image
+    // cache: the cache lets a picture go a few seconds after its last use,
+    // and the next paint would decode 25 MB on the message thread, freezing
+    // the host's window for a quarter of a second.
+    litPanel = juce::ImageFileFormat::loadFrom (BinaryData::SkinOn_png, (size_t) BinaryData::SkinOn_pngSize);
+
+    const auto darkPanel = juce::ImageFileFormat::loadFrom (BinaryData::SkinOff_png, (size_t) BinaryData::SkinOff_pngSize);
+    const auto keyInPicture = (powerKeyArea * picturePixelsPerWindowPixel).expanded (darkKeyMargin);
+    darkKeyOrigin = keyInPicture.getPosition();
+    // A copy of its own, so the rest of the dark panel is freed with it.
+    darkKey = darkPanel.getClippedImage (keyInPicture).createCopy();
+}
+
 void TarnlowSpindrelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // The whole panel is one picture; only the power switch differs between the two.
+    // The whole panel is one picture; only the ON key differs between lit and dark.
     const bool on = valueTreeState.getRawParameterValue (onID)->load() > 0.5f;
-    const auto image = on ? juce::ImageCache::getFromMemory (BinaryData::SkinOn_png, BinaryData::SkinOn_pngSize)
-                          : juce::ImageCache::getFromMemory (BinaryData::SkinOff_png, BinaryData::SkinOff_pngSize);
+    const auto& panel = *pictures;
+    const auto scale = 1.0f / (float) picturePixelsPerWindowPixel;
 
-    if (image.isValid())
-        g.drawImage (image, getLocalBounds().toFloat());
+    if (panel.litPanel.isValid())
+        g.drawImage (panel.litPanel, getLocalBounds().toFloat());
+
+    // Drawn with the same scale and whole-pixel offsets as the panel, the dark
+    // key gives inside the key's area the very pixels the whole dark picture would.
+    if (! on && panel.darkKey.isValid() && g.clipRegionIntersects (powerKeyArea))
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (powerKeyArea);
+        g.drawImageTransformed (panel.darkKey, juce::AffineTransform::scale (scale).translated (panel.darkKeyOrigin.toFloat() * scale));
+    }
 
     // The power key draws nothing of its own, so its focus mark goes on the
     // panel, in the margin between the painted key and the button's edge.

@@ -19,8 +19,35 @@ public:
     void resized() override;
     bool keyPressed (const juce::KeyPress&) override;
 
-    // Index of the note division whose name equals the text exactly, or -1.
+    // Index of the note division the text names, or -1. Letter case and
+    // spaces do not count, nor BAR against BARS: "1/8D", "1/8 d" and "2 bar"
+    // name "1/8 D" and "2 BARS".
     int formatDelayTimeStringToInt (juce::String);
+
+    // The window area of the ON key, where the lit and the dark panel differ:
+    // switching ON repaints this and nothing else.
+    static const juce::Rectangle<int> powerKeyArea;
+
+    // A value label. What is typed is handed to onEntry when the entry is
+    // finished with Return, Tab or a click elsewhere; a refused entry stays
+    // open, its text selected, when Return finished it (and goes back to the
+    // value otherwise). After Return or Escape the keyboard focus stays on the
+    // label, so Tab walks on from it, and Return opens the entry again.
+    class ValueLabel : public juce::Label
+    {
+    public:
+        std::function<bool (const juce::String&)> onEntry;
+
+        bool keyPressed (const juce::KeyPress&) override;
+
+    protected:
+        void textEditorReturnKeyPressed (juce::TextEditor&) override;
+        void textEditorEscapeKeyPressed (juce::TextEditor&) override;
+        void inputAttemptWhenModal() override;
+
+    private:
+        bool finishedByClickElsewhere = false;
+    };
 
     // The platter pointers: the platter itself is in the background picture.
     class LargeSliderLookAndFeel : public juce::LookAndFeel_V4
@@ -76,6 +103,17 @@ public:
     static void drawFocusMark (juce::Graphics&, juce::Rectangle<float> area, float cornerSize);
 
 private:
+    // The decoded panel, held from the first editor's opening until the last
+    // one closes, so that no paint ever has to decode it: the lit panel whole
+    // (3200 x 2000) and, from the dark one, only the ON key with a margin.
+    struct PanelPictures
+    {
+        PanelPictures();
+
+        juce::Image litPanel, darkKey;
+        juce::Point<int> darkKeyOrigin; // in the panel's own pixels, four to a window pixel
+    };
+
     using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
     using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
 
@@ -103,6 +141,7 @@ private:
     };
 
     void initializeControls();
+    void powerStateChanged();
     void initializeKeyboard();
     bool knobKeyPressed (const juce::String& parameterID, const juce::KeyPress&);
 
@@ -112,9 +151,12 @@ private:
     // the controls keep pointers to them until they go.
     KeyHandler knobKeys, powerKeys;
 
+    juce::SharedResourcePointer<PanelPictures> pictures;
+    bool powerKeyLit = true;
+
     juce::Slider inputSlider, mixSlider, outputSlider;
     std::unique_ptr<SliderAttachment> inputAttachment, mixAttachment, outputAttachment;
-    juce::Label inputLabel, mixLabel, outputLabel;
+    ValueLabel inputLabel, mixLabel, outputLabel;
 
     juce::ImageButton onButton;
     std::unique_ptr<ButtonAttachment> onAttachment;
@@ -122,7 +164,7 @@ private:
     juce::Slider speedSlider, refreshSlider, depthSlider, shapeSlider, offsetSlider, sliceSlider;
     std::unique_ptr<SliderAttachment> speedAttachment, refreshAttachment, depthAttachment, shapeAttachment,
         offsetAttachment, sliceAttachment;
-    juce::Label speedLabel, refreshLabel, depthLabel, shapeLabel, offsetLabel, sliceLabel;
+    ValueLabel speedLabel, refreshLabel, depthLabel, shapeLabel, offsetLabel, sliceLabel;
 
     juce::AudioProcessorValueTreeState& valueTreeState;
 

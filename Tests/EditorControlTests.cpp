@@ -124,16 +124,21 @@ TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
         juce::String expectedText;
     };
 
-    // Division names count only when exact; numbers are the text's leading
+    // Division names count in any letter case and spacing, BAR or BARS, and
+    // the label then shows the name as written; numbers are the text's leading
     // number, clamped and snapped by the parameter while the label keeps what
-    // was typed.
+    // was typed. Each division row moves the value, so a reverted entry shows.
     const Entry entries[] {
         { speedID, "1/8 D", 11.0f, "1/8 D" },
-        { speedID, "1/8 d", 11.0f, "1/8 D" },
-        { speedID, " 1/8 D", 11.0f, "1/8 D" },
-        { speedID, "eighth", 11.0f, "1/8 D" },
+        { speedID, "1/4 d", 14.0f, "1/4 D" },
+        { speedID, "1/8D", 11.0f, "1/8 D" },
+        { speedID, " 1/16 t ", 6.0f, "1/16 T" },
+        { speedID, "1/64  T", 0.0f, "1/64 T" },
+        { speedID, "1/32", 4.0f, "1/32" },
         { refreshID, "2 BARS", 19.0f, "2 BARS" },
-        { refreshID, "2 bars", 19.0f, "2 BARS" },
+        { refreshID, "1 bar", 18.0f, "1 BAR" },
+        { refreshID, "2 bar", 19.0f, "2 BARS" },
+        { refreshID, "1bars", 18.0f, "1 BAR" },
         { outputID, "-6 dB", -6.0f, "-6.00 dB" },
         { outputID, "0", 0.0f, "0 dB" },
         { outputID, "-6", -6.0f, "-6.00 dB" },
@@ -182,25 +187,123 @@ TEST_F (EditorControls, OutOfRangeEntryStaysVisibleUntilTheKnobIsGrabbed)
     open.release (knob);
 }
 
-// Escape keeps the label's text, and the value that text stands for is written
-// to the parameter once more, not what was typed.
-TEST_F (EditorControls, EscapeReappliesTheUnchangedText)
+// Escape keeps the label's text and the parameter's value, and the host hears
+// nothing at all: no change, no gesture, so the project is not marked edited.
+TEST_F (EditorControls, EscapeKeepsTheValueAndTellsTheHostNothing)
 {
     HostEars host (open.processor);
 
-    for (const auto& id : { depthID, speedID })
+    for (const auto& id : { depthID, speedID, outputID })
     {
         SCOPED_TRACE (id);
         const auto before = open.plain (id);
         const auto text = open.label (id).getText();
-        host.changes.clear();
+        host.clear();
 
         enter (id, "20", juce::KeyPress::escapeKey);
 
         EXPECT_EQ (open.label (id).getText(), text);
         EXPECT_EQ (open.plain (id), before);
-        EXPECT_EQ (host.changes[hostIndexOf (id)], 1) << "the unchanged value was not written again";
+        EXPECT_EQ (host.heard(), "nothing") << "Escape wrote to the host";
     }
+}
+
+// A typed value reaches the host as one gesture around one change, whether
+// Return, Tab or a click elsewhere finishes the entry, so hosts can record it
+// in touch or latch automation and undo it as one step. An entry that leaves
+// the parameter where it was (the same value, another spelling of it, or a
+// number beyond the end the parameter already sits at) sends nothing.
+TEST_F (EditorControls, TypedValuesReachTheHostAsOneGestureOnlyWhenTheyChangeSomething)
+{
+    enum class Finish { returnKey, tabKey, clickElsewhere };
+    struct Case
+    {
+        juce::String id, typed;
+        Finish finish;
+        bool changes;
+    };
+    const Case cases[] {
+        { depthID, "42", Finish::returnKey, true },
+        { depthID, "42", Finish::returnKey, false },      // the value it has
+        { depthID, "42.000 %", Finish::returnKey, false }, // the same, spelled otherwise
+        { depthID, "42.001", Finish::returnKey, false },   // snapped to where it is
+        { depthID, "150", Finish::returnKey, true },       // clamped to 100
+        { depthID, "170", Finish::returnKey, false },      // clamped to 100 again
+        { depthID, "100.001", Finish::returnKey, false },  // clamped to where it is
+        { speedID, "1/8 D", Finish::returnKey, true },
+        { speedID, "1/8d", Finish::returnKey, false },     // the division it has
+        { shapeID, "20", Finish::tabKey, true },
+        { shapeID, "20", Finish::tabKey, false },
+        { outputID, "-6 dB", Finish::clickElsewhere, true },
+        { outputID, "-6", Finish::clickElsewhere, false },
+        { refreshID, "1 BAR", Finish::clickElsewhere, true },
+    };
+
+    HostEars host (open.processor);
+
+    for (const auto& c : cases)
+    {
+        const auto how = c.finish == Finish::returnKey ? "Return" : c.finish == Finish::tabKey ? "Tab" : "a click elsewhere";
+        SCOPED_TRACE ("typed \"" + c.typed.toStdString() + "\" into " + c.id.toStdString() + ", finished by " + how);
+        host.clear();
+
+        if (c.finish == Finish::clickElsewhere)
+        {
+            open.clickCentreOf (open.label (c.id));
+            pump();
+            ASSERT_TRUE (open.label (c.id).isBeingEdited());
+            open.type (c.typed);
+            open.click ({ 10.0f, 490.0f }); // the bare panel
+            pump (40);
+            EXPECT_FALSE (open.label (c.id).isBeingEdited());
+        }
+        else
+        {
+            enter (c.id, c.typed, c.finish == Finish::returnKey ? juce::KeyPress::returnKey : juce::KeyPress::tabKey);
+        }
+
+        const auto expected = c.changes ? "begin " + c.id + ", change " + c.id + ", end " + c.id : juce::String ("nothing");
+        EXPECT_EQ (host.heard(), expected);
+    }
+}
+
+// A platter label refuses a text that names no division where it can be
+// seen: after Return the entry stays open with the text selected, to be typed
+// over or left with Escape. Tab takes the walk on and the old value stays.
+// Nothing reaches the host either way.
+TEST_F (EditorControls, ATextThatNamesNoDivisionIsRefusedVisibly)
+{
+    HostEars host (open.processor);
+    auto& label = open.label (speedID);
+
+    for (const auto* typed : { "eighth", "1/128", "7", "1/8." })
+    {
+        SCOPED_TRACE (typed);
+        open.clickCentreOf (label);
+        pump();
+        ASSERT_TRUE (label.isBeingEdited());
+        open.type (typed);
+        open.key (juce::KeyPress::returnKey);
+        pump (40);
+
+        auto* entry = label.getCurrentTextEditor();
+        ASSERT_NE (entry, nullptr) << "the refused entry closed as if it had been taken";
+        EXPECT_EQ (entry->getText(), typed);
+        EXPECT_EQ (entry->getHighlightedRegion(), juce::Range<int> (0, entry->getTotalNumChars())) << "the refused text is not selected";
+        EXPECT_TRUE (entry->hasKeyboardFocus (false));
+        EXPECT_EQ (open.plain (speedID), 7.0f);
+
+        open.key (juce::KeyPress::escapeKey);
+        pump (40);
+        EXPECT_FALSE (label.isBeingEdited());
+        EXPECT_EQ (label.getText(), "1/16");
+    }
+
+    // Left with Tab, the refused text goes and the value stays.
+    enter (speedID, "eighth", juce::KeyPress::tabKey);
+    EXPECT_EQ (label.getText(), "1/16");
+    EXPECT_EQ (open.plain (speedID), 7.0f);
+    EXPECT_EQ (host.heard(), "nothing");
 }
 
 TEST_F (EditorControls, LosingTheFocusCommitsTheEntry)
@@ -256,7 +359,11 @@ TEST_F (EditorControls, AutomationFromAnotherThreadMovesKnobAndLabelOnTheMessage
     EXPECT_FALSE (open.powerButton().getToggleState());
 }
 
-TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWholeWindow)
+// The two panel pictures differ only in the ON key, so switching it repaints
+// the key's area of the window and nothing more (the whole window, 800 x 500,
+// used to be drawn again at every switch). The pointer passing over the key
+// changes nothing on the panel and repaints no more than the key either.
+TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsOnlyTheKey)
 {
     HostEars host (open.processor);
     PaintWatcher watcher;
@@ -264,6 +371,7 @@ TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWhole
     open.editor->addAndMakeVisible (watcher);
     pump (100);
 
+    const auto keyArea = TarnlowSpindrelAudioProcessorEditor::powerKeyArea;
     const auto clickAndWatch = [&]
     {
         watcher.painted.clear();
@@ -272,17 +380,31 @@ TEST_F (EditorControls, PowerButtonClickTogglesOnAsOneGestureAndRepaintsTheWhole
         return watcher.painted.getBounds();
     };
 
-    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
-    EXPECT_EQ (open.plain (onID), 0.0f);
-    EXPECT_EQ (clickAndWatch(), open.editor->getLocalBounds());
-    EXPECT_EQ (open.plain (onID), 1.0f);
+    for (const auto expectedOn : { 0.0f, 1.0f })
+    {
+        const auto painted = clickAndWatch();
+        EXPECT_EQ (open.plain (onID), expectedOn);
+        EXPECT_TRUE (keyArea.contains (painted)) << "a switch repainted " << painted.toString();
+        EXPECT_TRUE (painted.contains (open.powerButton().getBounds())) << "the key itself was not repainted: " << painted.toString();
+    }
     EXPECT_EQ (host.begins[0], 2);
     EXPECT_EQ (host.ends[0], 2);
 
-    // Without the button's repaint of the editor, only the button's own area
-    // would be painted: the watch above would have caught it.
-    open.powerButton().onStateChange = nullptr;
-    EXPECT_TRUE (open.powerButton().getBounds().contains (clickAndWatch()));
+    // Automation switches the key the same way.
+    watcher.painted.clear();
+    open.setPlain (onID, 0.0f);
+    pump (100);
+    EXPECT_TRUE (keyArea.contains (watcher.painted.getBounds())) << "automation repainted " << watcher.painted.getBounds().toString();
+    EXPECT_FALSE (watcher.painted.isEmpty()) << "automation switched ON off and nothing was repainted";
+
+    watcher.painted.clear();
+    open.hover ({ 10.0f, 10.0f });
+    open.hover (open.centreOf (open.powerButton()));
+    pump (50);
+    open.hover ({ 10.0f, 10.0f });
+    pump (50);
+    EXPECT_TRUE (watcher.painted.isEmpty() || keyArea.contains (watcher.painted.getBounds()))
+        << "the pointer passing over the key repainted " << watcher.painted.getBounds().toString();
 
     open.editor->removeChildComponent (&watcher);
 }
@@ -326,18 +448,30 @@ TEST_F (EditorControls, DoubleClickReturnsAKnobToItsDefault)
     }
 }
 
-TEST (DivisionNames, TypedNamesMatchOnlyExactly)
+// A division is named in any letter case, with any spaces or none, and BAR
+// and BARS are one word; anything else names none.
+TEST (DivisionNames, TypedNamesMatchWhateverTheirCaseAndSpacing)
 {
     OpenEditor open (OpenEditor::Placement::inMemory);
     auto& editor = dynamic_cast<TarnlowSpindrelAudioProcessorEditor&> (*open.editor);
 
     for (int i = 0; i < Parameters::numNoteDivisions; ++i)
-        EXPECT_EQ (editor.formatDelayTimeStringToInt (Parameters::noteDivisions[(size_t) i].name), i);
+    {
+        const juce::String name (Parameters::noteDivisions[(size_t) i].name);
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name), i) << name;
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name.toLowerCase()), i) << name.toLowerCase();
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (name.removeCharacters (" ")), i) << name.removeCharacters (" ");
+    }
 
-    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1/4 D"), 14);
-    EXPECT_EQ (editor.formatDelayTimeStringToInt ("1 BAR"), 18);
+    const std::pair<const char*, int> spellings[] {
+        { "1/4 D", 14 },  { "1/4 d", 14 },   { " 1/4 D", 14 }, { "1/4 D ", 14 }, { "1/4D", 14 },   { "1/4d", 14 },
+        { "1/64  T", 0 }, { "1/16 t", 6 },   { "1 / 8", 10 },  { "\t1/8\n", 10 }, { "1 BAR", 18 },   { "1 bar", 18 },
+        { "1 BARS", 18 }, { "1bar", 18 },    { "2 BARS", 19 }, { "2 BAR", 19 },  { "2 bars", 19 }, { "2bars", 19 },
+    };
+    for (const auto& [typed, index] : spellings)
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (typed), index) << "\"" << typed << "\"";
 
-    for (const auto* nearMiss : { "1/4 d", " 1/4 D", "1/4 D ", "1/4D", "1 bar", "1 BARS", "2 BAR", "1/128", "1/16 t",
-                                  "", "1/64  T", "eighth", "0", "13" })
-        EXPECT_EQ (editor.formatDelayTimeStringToInt (nearMiss), -1) << "\"" << nearMiss << "\"";
+    for (const auto* nameOfNone : { "1/128", "", " ", "eighth", "0", "13", "1/8.", "1/8 DD", "1/8 TD", "3 BARS",
+                                    "BAR", "1/4 D 1/4 D", "1/16 dotted" })
+        EXPECT_EQ (editor.formatDelayTimeStringToInt (nameOfNone), -1) << "\"" << nameOfNone << "\"";
 }

@@ -30,19 +30,51 @@ inline int hostIndexOf (const juce::String& id)
     return -1;
 }
 
-// What the host hears from the plug-in: gestures and value changes per parameter index.
+// What the host hears from the plug-in: gestures and value changes per
+// parameter index, and everything in the order it came ("begin depth",
+// "change depth", "end depth").
 struct HostEars : juce::AudioProcessorListener
 {
     explicit HostEars (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
     ~HostEars() override { processor.removeListener (this); }
 
-    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { ++changes[index]; }
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        ++changes[index];
+        note ("change", index);
+    }
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
-    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { ++begins[index]; }
-    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { ++ends[index]; }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override
+    {
+        ++begins[index];
+        note ("begin", index);
+    }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override
+    {
+        ++ends[index];
+        note ("end", index);
+    }
+
+    void clear()
+    {
+        changes.clear();
+        begins.clear();
+        ends.clear();
+        events.clear();
+    }
+
+    juce::String heard() const { return events.isEmpty() ? juce::String ("nothing") : events.joinIntoString (", "); }
 
     juce::AudioProcessor& processor;
     std::map<int, int> changes, begins, ends;
+    juce::StringArray events;
+
+private:
+    void note (const char* what, int index)
+    {
+        const auto& ids = Parameters::idsInHostOrder();
+        events.add (juce::String (what) + " " + (juce::isPositiveAndBelow (index, (int) ids.size()) ? *ids[(size_t) index] : juce::String (index)));
+    }
 };
 
 // The nine parameters with knobs, in the order the editor adds them.
@@ -106,6 +138,7 @@ public:
     void press (juce::Point<float> where) { mouse (where, juce::ModifierKeys::leftButtonModifier); }
     void moveTo (juce::Point<float> where) { mouse (where, juce::ModifierKeys::leftButtonModifier); }
     void release (juce::Point<float> where) { mouse (where, 0); }
+    void hover (juce::Point<float> where) { mouse (where, 0); }
 
     void click (juce::Point<float> where)
     {

@@ -317,6 +317,59 @@ TEST_F (EditorKeyboard, KnobKeysMoveTheParameterEachPressOneGesture)
     EXPECT_EQ (open.label (outputID).getText(), "-0.50 dB");
 }
 
+// Finishing an entry with Return or Escape leaves the keyboard focus on its
+// label, so the walk goes on from there: Tab, Tab and Right after the speed
+// label reach the power key, then the depth knob, and move depth one step.
+// (The focus used to be dropped, and that Tab started the walk over.) Return
+// on the label opens its entry again.
+TEST_F (EditorKeyboard, FinishingAnEntryKeepsThePlaceInTheWalk)
+{
+    struct Case
+    {
+        int finishingKey;
+        const char* typed;
+        float speedAfter;
+    };
+    const Case cases[] {
+        { juce::KeyPress::returnKey, "1/8 D", 11.0f },
+        { juce::KeyPress::escapeKey, "1/4", 11.0f },
+        { juce::KeyPress::returnKey, "1/4", 13.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto what = "\"" + juce::String (c.typed) + "\" and " + juce::KeyPress (c.finishingKey).getTextDescription();
+        SCOPED_TRACE (what);
+        open.setPlain (depthID, 50.0f);
+        focusOn (open.slider (speedID));
+        press (juce::KeyPress::tabKey);
+        ASSERT_EQ (focusedControl(), &open.label (speedID)) << nameOf (focusedControl()) << " has the focus";
+        ASSERT_TRUE (open.label (speedID).isBeingEdited()) << "Tab onto the label did not open its entry";
+
+        open.type (c.typed);
+        press (c.finishingKey);
+        EXPECT_FALSE (open.label (speedID).isBeingEdited());
+        EXPECT_EQ (open.plain (speedID), c.speedAfter);
+        EXPECT_EQ (nameOf (focusedControl()), "speed label") << "the focus left the label";
+
+        press (juce::KeyPress::tabKey);
+        EXPECT_EQ (nameOf (focusedControl()), "on");
+        press (juce::KeyPress::tabKey);
+        EXPECT_EQ (nameOf (focusedControl()), "depth knob");
+        press (juce::KeyPress::rightKey);
+        EXPECT_EQ (open.plain (depthID), 51.0f) << "Right after the walk did not reach the depth knob";
+    }
+
+    // Back on a label whose entry is closed, Return opens it.
+    focusOn (open.slider (speedID));
+    press (juce::KeyPress::tabKey);
+    press (juce::KeyPress::escapeKey);
+    ASSERT_EQ (nameOf (focusedControl()), "speed label");
+    press (juce::KeyPress::returnKey);
+    EXPECT_TRUE (open.label (speedID).isBeingEdited()) << "Return on the label did not open its entry";
+    press (juce::KeyPress::escapeKey);
+}
+
 // A screen reader names each control as the host names its parameter and
 // reads its value as the host's value text.
 TEST_F (EditorKeyboard, ScreenReadersReadTheHostsNamesAndValueTexts)

@@ -6,6 +6,11 @@
 
 #include <BinaryData.h>
 
+#include <malloc.h>
+
+#include <functional>
+#include <set>
+
 using namespace editortest;
 
 namespace
@@ -43,6 +48,69 @@ bool isGrey (juce::Colour c)
 {
     return c.getRed() > 80 && c.getRed() < 160 && std::abs (c.getRed() - c.getBlue()) < 14;
 }
+
+// JUCE's software renderer, telling of every image it is asked to draw.
+class DrawWatchingRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    DrawWatchingRenderer (const juce::Image& target, std::function<void (const juce::Image&)> onDraw)
+        : juce::LowLevelGraphicsSoftwareRenderer (target), drawn (std::move (onDraw))
+    {
+    }
+
+    void drawImage (const juce::Image& image, const juce::AffineTransform& transform) override
+    {
+        drawn (image);
+        juce::LowLevelGraphicsSoftwareRenderer::drawImage (image, transform);
+    }
+
+private:
+    std::function<void (const juce::Image&)> drawn;
+};
+
+// The decoded pictures an editor paints from, known by their pixel data,
+// and which of them have been freed since. Holds no reference of its own,
+// so it keeps nothing alive that the editor or JUCE's cache would let go.
+struct PaintedPictures : juce::ImagePixelData::Listener
+{
+    ~PaintedPictures() override
+    {
+        for (auto* data : seen)
+            if (freed.count (data) == 0)
+                data->listeners.remove (this);
+    }
+
+    // The editor's own paint, into a window-sized image; the pixel data of each picture drawn, in order.
+    std::vector<juce::ImagePixelData*> paint (juce::Component& editor)
+    {
+        std::vector<juce::ImagePixelData*> drawn;
+        juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+        DrawWatchingRenderer renderer (window, [&] (const juce::Image& image)
+        {
+            auto* data = image.getPixelData();
+            drawn.push_back (data);
+            if (data != nullptr && seen.insert (data).second)
+                data->listeners.add (this);
+        });
+        juce::Graphics g (renderer);
+        editor.paint (g);
+        return drawn;
+    }
+
+    void imageDataChanged (juce::ImagePixelData*) override {}
+    void imageDataBeingDeleted (juce::ImagePixelData* data) override { freed.insert (data); }
+
+    std::set<juce::ImagePixelData*> seen, freed;
+};
+
+// Bytes the heap holds in use, mapped blocks included (large pictures get their own).
+size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+double megabytes (size_t bytes) { return (double) bytes / 1.0e6; }
 } // namespace
 
 TEST (EditorPaint, OnAndOffDifferOnlyInsideThePowerSwitch)
@@ -92,6 +160,120 @@ TEST (EditorPaint, PictureIsStretchedOverTheWholeWindow)
         EXPECT_NEAR (w.getRed(), p.getRed(), 6) << spot.toString();
         EXPECT_NEAR (w.getBlue(), p.getBlue(), 6) << spot.toString();
     }
+}
+
+// Lit and dark, the editor paints exactly its whole picture scaled into the
+// window: the dark ON key it keeps stands in for the dark picture without a
+// pixel's difference.
+TEST (EditorPaint, EachStateIsItsWholePictureBitForBit)
+{
+    OpenEditor open (OpenEditor::Placement::inMemory);
+    auto& on = *open.processor.treeState.getRawParameterValue (onID);
+
+    for (const auto& [value, picture] : { std::pair { 1.0f, pictures[0] }, std::pair { 0.0f, pictures[1] } })
+    {
+        SCOPED_TRACE (picture.name);
+        on = value;
+        juce::Image painted (juce::Image::ARGB, 800, 500, true);
+        {
+            juce::Graphics g (painted);
+            open.editor->paint (g);
+        }
+
+        juce::Image expected (juce::Image::ARGB, 800, 500, true);
+        {
+            juce::Graphics g (expected);
+            g.drawImage (decode (picture.data, picture.size), juce::Rectangle<float> (0.0f, 0.0f, 800.0f, 500.0f));
+        }
+
+        const auto difference = differenceBounds (painted, expected);
+        EXPECT_FALSE (difference.has_value()) << "the painted panel differs from the picture in " << difference->toString();
+    }
+}
+
+// JUCE's image cache lets a picture go once it has not been asked for in a
+// few seconds and nothing else holds it. Painting must not then decode the
+// 3200 x 2000 picture again on the message thread (a quarter of a second in
+// which the host's window froze): every paint, lit or dark, before and after
+// the cache let go, draws from the same decoded pixels, and none of them is
+// freed while the editor is open. A second editor paints from them too.
+TEST (EditorPaint, PaintingAfterTheImageCacheLetsGoDecodesNothing)
+{
+    OpenEditor open (OpenEditor::Placement::inMemory);
+    auto& on = *open.processor.treeState.getRawParameterValue (onID);
+    PaintedPictures pictures;
+
+    on = 1.0f;
+    const auto lit = pictures.paint (*open.editor);
+    on = 0.0f;
+    const auto dark = pictures.paint (*open.editor);
+    ASSERT_FALSE (lit.empty());
+    ASSERT_FALSE (dark.empty());
+
+    // As after a few idle seconds: the cache drops what only it holds.
+    juce::ImageCache::releaseUnusedImages();
+
+    on = 1.0f;
+    EXPECT_EQ (pictures.paint (*open.editor), lit) << "the lit panel was painted from other pixels after the cache let go";
+    on = 0.0f;
+    EXPECT_EQ (pictures.paint (*open.editor), dark) << "the dark panel was painted from other pixels after the cache let go";
+    EXPECT_TRUE (pictures.freed.empty()) << pictures.freed.size() << " of the " << pictures.seen.size()
+                                         << " pictures painted from were freed while the editor was open";
+
+    OpenEditor second (OpenEditor::Placement::inMemory);
+    second.processor.treeState.getRawParameterValue (onID)->store (0.0f);
+    EXPECT_EQ (pictures.paint (*second.editor), dark) << "a second editor decoded pictures of its own";
+}
+
+// What an open editor holds, as the README's memory table gives it: the lit
+// panel decoded whole, 3200 x 2000 pixels of 4 bytes (25.6 MB), and the dark
+// ON key with its margin, 224 x 128 pixels (0.11 MB), both from the first
+// editor's opening until the last one closes, whatever JUCE's image cache
+// does meanwhile, and shared by every editor open in the process. Measured as
+// the heap in use, within 0.5 MB (the controls and their texts).
+TEST (EditorMemory, AnOpenEditorHoldsWhatTheReadmeSays)
+{
+    const auto readmeMegabytes = (3200.0 * 2000.0 * 4.0 + 224.0 * 128.0 * 4.0) / 1.0e6;
+    const auto paintBothStates = [] (TarnlowSpindrelAudioProcessor& processor, juce::Component& editor)
+    {
+        for (const auto value : { 0.0f, 1.0f })
+        {
+            processor.treeState.getRawParameterValue (onID)->store (value);
+            juce::Image window (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true);
+            juce::Graphics g (window);
+            editor.paintEntireComponent (g, true);
+        }
+    };
+
+    TarnlowSpindrelAudioProcessor first, second;
+    {
+        // What stays for the process's life once any editor has opened (the label font) is not the editor's.
+        std::unique_ptr<juce::AudioProcessorEditor> editor (first.createEditorIfNeeded());
+        paintBothStates (first, *editor);
+        first.editorBeingDeleted (editor.get());
+    }
+    juce::ImageCache::releaseUnusedImages();
+    const auto before = heapInUse();
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (first.createEditorIfNeeded());
+    paintBothStates (first, *editor);
+    juce::ImageCache::releaseUnusedImages();
+    const auto heldByOne = megabytes (heapInUse() - before);
+    EXPECT_NEAR (heldByOne, readmeMegabytes, 0.5) << "one open editor holds " << heldByOne << " MB";
+
+    std::unique_ptr<juce::AudioProcessorEditor> another (second.createEditorIfNeeded());
+    paintBothStates (second, *another);
+    juce::ImageCache::releaseUnusedImages();
+    const auto heldByTwo = megabytes (heapInUse() - before);
+    EXPECT_NEAR (heldByTwo, readmeMegabytes, 0.5) << "two open editors hold " << heldByTwo << " MB: the second decoded its own pictures";
+
+    second.editorBeingDeleted (another.get());
+    another.reset();
+    first.editorBeingDeleted (editor.get());
+    editor.reset();
+    juce::ImageCache::releaseUnusedImages();
+    const auto heldByNone = megabytes (heapInUse() - before);
+    EXPECT_NEAR (heldByNone, 0.0, 0.5) << "with every editor closed " << heldByNone << " MB are still held";
 }
 
 TEST (PanelPictures, AreOpaque3200By2000RgbaPngs)

@@ -71,12 +71,6 @@ TEST (EditorWindow, NoTwoControlsOverlap)
                 << expectedChildren[i].name << " overlaps " << expectedChildren[j].name;
 }
 
-// Typing into the value labels needs the keyboard inside a host's window.
-TEST (EditorWindow, PluginFormatsAskTheHostForKeyboardFocus)
-{
-    EXPECT_EQ (JucePlugin_EditorRequiresKeyboardFocus, 1);
-}
-
 // Hosts open and close the window at will, with automation running while it is
 // closed; every new window shows the values of that moment. Run under
 // AddressSanitizer in CI, this also catches any use of a freed look or control.

@@ -249,10 +249,10 @@ TEST (Limits, AnnouncedBlockSizesDoNotMatter)
 // What one stereo instance holds, as the README states it: capture storage
 // reserved at preparation for "2 BARS" (8 beats) at 60 BPM, 8 s per channel
 // at any rate; a working buffer of the announced block size, at most 16384
-// samples; and, only while the editor is open, the panel picture decoded at
-// 3200 x 2000 pixels, 4 bytes each (the second picture joins it in JUCE's
-// image cache once the ON key has been switched). Speeds and tempos down to
-// 60 BPM then never grow the storage.
+// samples; and, only while an editor is open, the panel picture decoded at
+// 3200 x 2000 pixels, 4 bytes each (what an open editor holds in all is
+// measured by EditorMemory.AnOpenEditorHoldsWhatTheReadmeSays, which needs a
+// display). Speeds and tempos down to 60 BPM then never grow the storage.
 TEST (Limits, MemoryHeldIsWhatTheReadmeSays)
 {
     struct Case { double sampleRate; int reservedPerChannel; int captureBytesStereo; };

@@ -16,6 +16,7 @@ endif()
 
 file(READ "${TTL}" remaining)
 set(result "")
+set(valuesMoved 0)
 
 # Every statement ends with " ." and a blank line; work through them in turn.
 while(TRUE)
@@ -44,8 +45,12 @@ while(TRUE)
             string(SUBSTRING "${statement}" 0 ${numberStart} head)
             string(SUBSTRING "${statement}" ${numberStart} -1 statement)
             string(FIND "${statement}" " ;" numberEnd)
+            string(SUBSTRING "${statement}" 0 ${numberEnd} written)
             string(SUBSTRING "${statement}" ${numberEnd} -1 statement)
 
+            if(NOT written STREQUAL "${index}")
+                math(EXPR valuesMoved "${valuesMoved} + 1")
+            endif()
             string(APPEND fixed "${head}${index}")
             math(EXPR index "${index} + 1")
         endwhile()
@@ -55,5 +60,13 @@ while(TRUE)
 
     string(APPEND result "${statement}")
 endwhile()
+
+# The plug-in has two choices (speed and refresh) whose scale points JUCE puts
+# at normalised values. Moving none means JUCE's description changed under
+# this script (no such ports any more, or values already plain): check it.
+if(valuesMoved EQUAL 0)
+    message(FATAL_ERROR "found no choice scale point off its plain index in '${TTL}': "
+                        "JUCE writes its LV2 description otherwise now; check ${CMAKE_CURRENT_LIST_FILE}")
+endif()
 
 file(WRITE "${TTL}" "${result}")

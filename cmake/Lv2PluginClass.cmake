@@ -10,6 +10,14 @@
 
 cmake_minimum_required(VERSION 3.22)
 
+# Each rewrite must find its line in one of the files at least: finding none
+# means JUCE writes its description otherwise now, and the bundle would go out
+# without the class (or with the empty e-mail) unnoticed.
+set(classLine "\ta lv2:Plugin ;\n")
+set(mboxLine "\t\tfoaf:mbox <> ;\n")
+set(classLinesFound 0)
+set(mboxLinesFound 0)
+
 foreach(name manifest.ttl dsp.ttl)
     set(ttl "${BUNDLE}/${name}")
     if(NOT EXISTS "${ttl}")
@@ -17,7 +25,25 @@ foreach(name manifest.ttl dsp.ttl)
     endif()
 
     file(READ "${ttl}" description)
-    string(REPLACE "\ta lv2:Plugin ;\n" "\ta lv2:Plugin , lv2:DelayPlugin ;\n" description "${description}")
-    string(REPLACE "\t\tfoaf:mbox <> ;\n" "" description "${description}")
+    string(FIND "${description}" "${classLine}" at)
+    if(NOT at EQUAL -1)
+        math(EXPR classLinesFound "${classLinesFound} + 1")
+    endif()
+    string(FIND "${description}" "${mboxLine}" at)
+    if(NOT at EQUAL -1)
+        math(EXPR mboxLinesFound "${mboxLinesFound} + 1")
+    endif()
+
+    string(REPLACE "${classLine}" "\ta lv2:Plugin , lv2:DelayPlugin ;\n" description "${description}")
+    string(REPLACE "${mboxLine}" "" description "${description}")
     file(WRITE "${ttl}" "${description}")
 endforeach()
+
+if(classLinesFound EQUAL 0)
+    message(FATAL_ERROR "found no 'a lv2:Plugin ;' line in '${BUNDLE}' to add lv2:DelayPlugin to: "
+                        "JUCE writes its LV2 description otherwise now; check ${CMAKE_CURRENT_LIST_FILE}")
+endif()
+if(mboxLinesFound EQUAL 0)
+    message(FATAL_ERROR "found no empty 'foaf:mbox <>' line in '${BUNDLE}' to drop: "
+                        "JUCE writes its LV2 description otherwise now; check ${CMAKE_CURRENT_LIST_FILE}")
+endif()

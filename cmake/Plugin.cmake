@@ -50,6 +50,13 @@ if(TARGET Spindrel_LV2)
         COMMAND "${CMAKE_COMMAND}" "-DBUNDLE=$<TARGET_FILE_DIR:Spindrel_LV2>"
                 -P "${CMAKE_SOURCE_DIR}/cmake/Lv2PluginClass.cmake"
         VERBATIM)
+    # Steps after a link take no DEPENDS of their own: an edited script relinks
+    # the bundle's library instead, so JUCE writes the description afresh and
+    # both scripts run on it again (each fails the build when it finds nothing
+    # to rewrite, so it must always start from JUCE's own text).
+    set_property(TARGET Spindrel_LV2 APPEND PROPERTY LINK_DEPENDS
+        "${CMAKE_SOURCE_DIR}/cmake/Lv2ChoiceScalePoints.cmake"
+        "${CMAKE_SOURCE_DIR}/cmake/Lv2PluginClass.cmake")
 endif()
 
 set(spindrel_resources

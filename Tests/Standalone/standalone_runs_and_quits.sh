@@ -11,9 +11,19 @@ here="$(cd "$(dirname "$0")" && pwd)"
 runSeconds=3
 skipStatus=77
 
-if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
-  echo "SKIPPED: no X display to show the Standalone on (scripts/test.sh runs the tests under xvfb-run)"
+# Only on a display of its own (Tests/Display/run_on_own_display.sh, which
+# CTest runs it through): never on the desktop of whoever runs the tests.
+if [ -z "${SPINDREL_OWN_DISPLAY:-}" ] || [ "${SPINDREL_OWN_DISPLAY}" != "${DISPLAY:-}" ]; then
+  echo "SKIPPED: the Standalone test opens windows and runs only on a display of its own: run it with ctest"
   exit $skipStatus
+fi
+if ! command -v xdotool >/dev/null 2>&1; then
+  echo "SKIPPED: xdotool is not installed (scripts/setup.sh installs it)"
+  exit $skipStatus
+fi
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "FAILED: the display $DISPLAY given to this test does not answer"
+  exit 1
 fi
 
 # The Standalone keeps its audio settings in ~/.config; a scratch home keeps
