@@ -101,14 +101,17 @@ public:
     double position() const noexcept { return anchorPosition + (double) samplesSinceAnchor * quartersPerSample; }
 
     // Re-aligning at a host position: true when the position is on a boundary
-    // of `cycleQuarters` within the host's rounding (either side). The timeline
-    // is then put exactly on that boundary, since the host's report was rounded.
+    // of `cycleQuarters` (either side) within half a sample, or within half a
+    // tick of the finest rounding hosts are known to report with (Ardour's
+    // 1/1920 of a quarter note). The timeline is then put exactly on that
+    // boundary, since the host's report was rounded. A start further off is
+    // taken at its word: it plays dry to the true boundary.
     bool snapToBoundary (double cycleQuarters) noexcept
     {
         const double here = position();
         const double nearest = std::floor (here / cycleQuarters + 0.5) * cycleQuarters;
 
-        if (std::abs (here - nearest) > hostRounding (quartersPerSample))
+        if (std::abs (here - nearest) > std::max (0.5 * quartersPerSample, 1.0 / 3840.0))
             return false;
 
         _anchorAt (nearest);
@@ -155,7 +158,9 @@ private:
 
     double _samplesUntil (double boundary) const noexcept
     {
-        return std::floor ((boundary - position()) / quartersPerSample + 0.5);
+        // Half-way rounds to the later sample; the millionth of a sample keeps
+        // rounding error in the timeline from tipping an exact tie the other way.
+        return std::floor ((boundary - position()) / quartersPerSample + 0.5 + 1.0e-6);
     }
 
     int _lengthTo (double boundary) const noexcept

@@ -99,6 +99,7 @@ public:
                 fader.reset();
 
         onOffWasOn = isOn;
+        playedSinceStop = false;
     }
 
     //==============================================================================
@@ -158,23 +159,27 @@ public:
     // A block with the transport stopped: the cycle restarts, and it restarts
     // at the host's tempo, so the first cycle that plays lands on the grid.
     //
-    // A gesture heard when the transport stops lands as a cut-off gesture does,
-    // from the value last heard (ON's fade included), over the stopped blocks'
-    // driven input: see processStoppedSlice().
+    // A stopped transport passes the driven input at full level, whatever ON
+    // says. So where the transport stops, what was heard (a gesture, or ON's
+    // stage below full gain) lands on it as a cut-off gesture does, over the
+    // stopped blocks' driven input (see processStoppedSlice()); and ON's stage
+    // stands at full gain while stopped, so that playing again starts from there.
     void processStopped (float hostBpm, int hostBpmTimes100)
     {
         _followTempo (hostBpm, hostBpmTimes100);
         cycleClock.forget();
 
-        if (wetIsEffect)
+        if (playedSinceStop && (wetIsEffect || _onOffGain (0) < 1.0f))
         {
             for (size_t parity = 0; parity < 2; ++parity)
-                lastWet[parity] *= _onOffGain (parity);
+                landingFrom[parity] = lastWet[parity] * _onOffGain (parity);
 
-            _landIfTheEffectIsHeard();
+            _beginLanding (Landing::fromHeldValue);
             wetIsEffect = false;
         }
 
+        _standOnOffAtFullGain();
+        playedSinceStop = false;
         _startNewCycle();
     }
 
@@ -255,6 +260,7 @@ public:
         }
 
         const BlockParameters parameters { isOn, depth, shape, offset, slice };
+        playedSinceStop = true;
 
         if (parameters.isOn != onOffWasOn)
         {
@@ -426,6 +432,7 @@ private:
         for (int ch = 0; ch < channels; ++ch)
         {
             auto* x = working.getWritePointer (ch, start);
+            lastWet[(size_t) (ch % 2)] = x[n - 1];
             _onOffStage (x, x, n, ch, p.isOn);
         }
 
@@ -778,6 +785,18 @@ private:
         return onOffWasOn ? t : 1.0f - t;
     }
 
+    void _standOnOffAtFullGain() noexcept
+    {
+        onOffWasOn = true;
+
+        for (size_t parity = 0; parity < 2; ++parity)
+        {
+            onFaders[parity].startFrom (onFaders[parity].length());
+            onFaders[parity].isFinished = true;
+            offFaders[parity].reset();
+        }
+    }
+
     // Preparing again starts from the dry signal.
     void _forgetLanding() noexcept
     {
@@ -842,6 +861,10 @@ private:
     // The ON switch as the last playing block heard it, so that a switch back
     // during its fade turns the fade round.
     bool onOffWasOn = true;
+
+    // Whether anything played since preparation or the last stopped block: a
+    // stop lands only what a playing block gave.
+    bool playedSinceStop = false;
 
     // Where the cycles fall on the song's timeline. A cycle that re-alignment
     // started part-way plays dry to its end.

@@ -186,8 +186,10 @@ TEST (HostGrid, StartingAtZeroWithoutJumpsChangesNothing)
 }
 
 // The rounding rules, where they bite. At 32768 Hz and 120 BPM one sample is
-// exactly 2^-14 quarter notes, so every position below is exact; the host's
-// rounding allowance, 1/480 of a quarter note, is 34.13 samples.
+// exactly 2^-14 quarter notes, so every position below is exact. A start
+// within half a tick of Ardour's rounding (1/3840 of a quarter note, 4.27
+// samples) of a boundary is on it; one further off is taken at its word and
+// plays dry to the sample nearest the boundary.
 TEST (HostGrid, RoundingToTheNearestSample)
 {
     constexpr double sampleRate = 32768.0;
@@ -202,8 +204,9 @@ TEST (HostGrid, RoundingToTheNearestSample)
     };
 
     const Case cases[] = {
-        { 0.0, true, 0 },     { 0.5, true, 0 },     { -0.5, true, 0 },    { 34.0, true, 0 },     { -34.0, true, 0 },
-        { 34.2, false, 34 },  { 34.5, false, 35 },  { 35.5, false, 36 },  { 100.0, false, 100 }, { -40.0, false, cycleLength - 40 },
+        { 0.0, true, 0 },    { 0.5, true, 0 },     { -0.5, true, 0 },    { 4.0, true, 0 },      { -4.0, true, 0 },
+        { 4.5, false, 5 },   { -4.5, false, cycleLength - 4 }, { 34.2, false, 34 }, { 34.5, false, 35 },
+        { 35.5, false, 36 }, { 100.0, false, 100 }, { -40.0, false, cycleLength - 40 },
     };
 
     for (const auto& c : cases)

@@ -40,15 +40,18 @@ struct Song
 
 // The host's timeline in samples: where quarter note `ppq` falls, for a song
 // that plays at `bpm` and (from sample `changeAt`, a block start) at `bpmAfter`.
-double sampleOf (double ppq, const Song& s, juce::int64 changeAt)
+// Worked out in extended precision, as samples per quarter note times quarter
+// notes, so that boundaries that fall exactly half-way between two samples
+// (every 32nd sixteenth at 128 BPM and 44.1 kHz) come out exactly half-way.
+long double sampleOf (long double ppq, const Song& s, juce::int64 changeAt)
 {
-    const double before = s.bpm / 60.0 / s.rate;
+    const long double perQuarter = 60.0L * (long double) s.rate / (long double) s.bpm;
 
-    if (changeAt <= 0 || ppq <= (double) changeAt * before)
-        return ppq / before;
+    if (changeAt <= 0 || ppq * perQuarter <= (long double) changeAt)
+        return ppq * perQuarter;
 
-    const double after = s.bpmAfterChange / 60.0 / s.rate;
-    return (double) changeAt + (ppq - (double) changeAt * before) / after;
+    const long double perQuarterAfter = 60.0L * (long double) s.rate / (long double) s.bpmAfterChange;
+    return (long double) changeAt + (ppq - (long double) changeAt / perQuarter) * perQuarterAfter;
 }
 
 struct Heard
@@ -70,7 +73,7 @@ float dryValue (double rate)
     juce::AudioBuffer<float> block (1, 64);
     std::fill (block.getWritePointer (0), block.getWritePointer (0) + 64, 0.5f);
     driver.process (block);
-    return block.getSample (0, 0);
+    return block.getSample (0, 63);
 }
 
 // Plays the song, a steady 0.5 in, and notes every sample where the output
@@ -126,13 +129,17 @@ void expectOnTheGrid (const Song& s, const Heard& heard)
     Song timeline = s;
     timeline.bpm = tempoOfNoPosition;
 
+    // A cycle's boundary is the sample nearest the grid line (half-way rounds
+    // later). Its first sample is still the dry one (the slice window fades
+    // in from it), so the gesture is heard from the next; the first cycle's
+    // fade-in from silence is heard at once.
     std::vector<juce::int64> expected;
     for (juce::int64 k = 0;; ++k)
     {
-        const auto sample = (juce::int64) std::floor (sampleOf ((double) k * cycleQuarters, timeline, heard.changeAt) + 0.5);
-        if (sample >= heard.total)
+        const auto boundary = (juce::int64) std::floor (sampleOf ((long double) k * (long double) cycleQuarters, timeline, heard.changeAt) + 0.5L);
+        if (boundary >= heard.total - 1)
             break;
-        expected.push_back (sample);
+        expected.push_back (k == 0 ? boundary : boundary + 1);
     }
 
     ASSERT_EQ (heard.starts.size(), expected.size())
@@ -151,14 +158,15 @@ void expectOnTheGrid (const Song& s, const Heard& heard)
         }
     }
 
-    EXPECT_LE (worst, 1) << s.what << ": gesture " << worstAt << " starts at sample " << heard.starts[worstAt]
+    EXPECT_EQ (worst, 0) << s.what << ": gesture " << worstAt << " starts at sample " << heard.starts[worstAt]
                          << ", the grid's boundary is at " << expected[worstAt] << " ("
                          << (double) (heard.starts[worstAt] - expected[worstAt]) / s.rate * 1000.0 << " ms off)";
 }
 } // namespace
 
-// Every gesture of a 10-minute song starts within one sample of the grid: no
-// error adds up from cycle to cycle, with or without a musical position.
+// Every gesture of a 10-minute song starts on the sample nearest its grid
+// line: no error adds up from cycle to cycle, with or without a musical
+// position.
 TEST (SongTiming, EveryGestureOfALongSongStartsOnTheGrid)
 {
     const Song songs[] = {
@@ -185,4 +193,39 @@ TEST (SongTiming, ATempoChangeKeepsTheGesturesOnTheNewTempoGrid)
 
     for (const auto& song : songs)
         expectOnTheGrid (song, play (song));
+}
+
+// A host that reports its position exactly starts playback a little before a
+// beat (less than Ardour's rounding of half a tick off, 1/480 of a quarter
+// note at most): the gestures still start on the sample nearest each grid line,
+// not on the host's start moved onto the line.
+TEST (SongTiming, AStartJustBeforeABoundaryKeepsTheTrueGrid)
+{
+    for (const double before : { 0.0015, 0.0008 }) // quarter notes: 36 and 19 samples at 120 BPM, 48 kHz
+    {
+        host::HostDriver driver;
+        driver.instantiate();
+        driver.setChannels (1);
+        testing_render::applySettings (*driver.processor(), { { refreshID, 7.0f } }); // 1/16: 6000 samples
+        driver.prepare (48000.0, 64);
+        driver.playHead().ppqPosition = 1.0 - before;
+
+        auto& engine = dynamic_cast<TarnlowSpindrelAudioProcessor&> (*driver.processor()).engine;
+        constexpr int blockSize = 64;
+        juce::AudioBuffer<float> block (1, blockSize);
+        std::vector<juce::int64> starts;
+        for (juce::int64 at = 0; at < 48000; at += blockSize)
+        {
+            block.clear();
+            driver.process (block);
+            if (engine.refreshCounter > 0 && engine.refreshCounter <= blockSize && ! engine.isWaitingForTheGrid())
+                starts.push_back (at + blockSize - engine.refreshCounter);
+        }
+
+        const auto firstLine = (juce::int64) std::floor (before * 24000.0 + 0.5);
+        ASSERT_FALSE (starts.empty());
+        for (size_t k = 0; k < starts.size(); ++k)
+            EXPECT_EQ (starts[k], firstLine + (juce::int64) k * 6000)
+                << before << " quarter notes before the beat: cycle " << k << " starts at sample " << starts[k];
+    }
 }

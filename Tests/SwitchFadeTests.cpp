@@ -121,3 +121,42 @@ TEST (SwitchFade, StoppingTheTransportMidGestureLandsTheEffect)
                     << "stopped at sample " << stop << ": 10 ms later (sample " << i << ") the output is not the stopped transport's";
     }
 }
+
+// The transport starts or stops while ON's stage is not at full gain: switched
+// off (at mix 100 the output is silent while playing, and a stopped transport
+// passes the driven input), part-way through ON's fade, or waiting for the
+// fade-in every preparation starts with (a host plays its first block after
+// loading the plug-in with the transport stopped). The switch between what the
+// playing and the stopped transport give still fades: no neighbouring output
+// samples differ by more than 3 x the dry render's largest step. The blocks
+// are chosen so that the 220 Hz sine is near its peak where the switch falls
+// (block 151 starts at 44.29 of its periods).
+TEST (SwitchFade, StartingOrStoppingTheTransportFadesWhateverONsStageIsDoing)
+{
+    const float dry = dryStep();
+
+    struct Case
+    {
+        const char* what;
+        Actions actions;
+        int from; // the first block of the switch
+    };
+
+    const Case cases[] = {
+        { "ON on, stopped since loading, playing from block 151", { { 0, setPlaying (false) }, { 151, setPlaying (true) } }, 151 },
+        { "ON off, stopped in the dry part of a cycle at block 151", { { 0, setOn (false) }, { 151, setPlaying (false) } }, 151 },
+        { "ON off, stopped at block 101, playing again from block 151",
+          { { 0, setOn (false) }, { 101, setPlaying (false) }, { 151, setPlaying (true) } },
+          151 },
+        { "ON switched off at block 149, stopped at block 151 (its fade half-way)", { { 149, setOn (false) }, { 151, setPlaying (false) } }, 149 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto out = play (c.from + 40, c.actions);
+        int where = -1;
+        const float step = largestStep (out, c.from * blockSize - 1, out.getNumSamples(), &where);
+        EXPECT_LE (step, 3.0f * dry) << c.what << ": a step of " << step << " at sample " << where << " against the dry render's largest "
+                                     << dry;
+    }
+}

@@ -103,6 +103,7 @@ public:
                 fader.reset();
 
         onOffWasOn = isOn;
+        playedSinceStop = false;
     }
 
     //==============================================================================
@@ -165,17 +166,30 @@ public:
         _followTempo (hostBpm, hostBpmTimes100);
         cycleClock.forget();
 
-        if (wetIsEffect)
+        float gain[2];
+        for (size_t parity = 0; parity < 2; ++parity)
+        {
+            const auto& fader = onOffWasOn ? onFaders[parity] : offFaders[parity];
+            const float t = fader.isFinished ? 1.0f : (float) juce::jmax (0, fader.counter - 1) / (float) juce::jmax (1, fader.length());
+            gain[parity] = onOffWasOn ? t : 1.0f - t;
+        }
+
+        if (playedSinceStop && (wetIsEffect || gain[0] < 1.0f))
         {
             for (size_t parity = 0; parity < 2; ++parity)
-            {
-                const auto& fader = onOffWasOn ? onFaders[parity] : offFaders[parity];
-                const float t = fader.isFinished ? 1.0f : (float) juce::jmax (0, fader.counter - 1) / (float) juce::jmax (1, fader.length());
-                lastWet[parity] *= onOffWasOn ? t : 1.0f - t;
-            }
+                landingFrom[parity] = lastWet[parity] * gain[parity];
 
-            _landIfTheEffectIsHeard();
+            _beginLanding (Landing::fromHeldValue);
             wetIsEffect = false;
+        }
+
+        playedSinceStop = false;
+        onOffWasOn = true;
+        for (size_t parity = 0; parity < 2; ++parity)
+        {
+            onFaders[parity].startFrom (onFaders[parity].length());
+            onFaders[parity].isFinished = true;
+            offFaders[parity].reset();
         }
 
         _startNewCycle();
@@ -283,6 +297,8 @@ private:
     void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
                          double hostBpm, int hostBpmTimes100)
     {
+        playedSinceStop = true;
+
         if (isOn != onOffWasOn)
         {
             onOffWasOn = isOn;
@@ -344,6 +360,7 @@ private:
             for (int ch = 0; ch < channels; ++ch)
             {
                 auto* sample = working.getWritePointer (ch) + i;
+                lastWet[(size_t) (ch % 2)] = (float) *sample;
                 *sample = (SampleType) _onOff ((float) *sample, ch);
             }
 
@@ -580,5 +597,5 @@ private:
     // part-way plays dry to its end.
     CycleClock cycleClock;
     bool dryUntilCycleEnd = false;
-    bool onOffWasOn = true;
+    bool onOffWasOn = true, playedSinceStop = false;
 };
