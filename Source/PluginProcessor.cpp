@@ -16,15 +16,15 @@ TarnlowSpindrelAudioProcessor::TarnlowSpindrelAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       treeState (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    for (const auto* id : Parameters::idsInHostOrder())
-        treeState.addParameterListener (*id, this);
+    raw = { treeState.getRawParameterValue (onID),    treeState.getRawParameterValue (speedID),
+            treeState.getRawParameterValue (refreshID), treeState.getRawParameterValue (depthID),
+            treeState.getRawParameterValue (shapeID), treeState.getRawParameterValue (offsetID),
+            treeState.getRawParameterValue (sliceID), treeState.getRawParameterValue (inputID),
+            treeState.getRawParameterValue (mixID),   treeState.getRawParameterValue (outputID) };
+    copyParametersToEngine();
 }
 
-TarnlowSpindrelAudioProcessor::~TarnlowSpindrelAudioProcessor()
-{
-    for (const auto* id : Parameters::idsInHostOrder())
-        treeState.removeParameterListener (*id, this);
-}
+TarnlowSpindrelAudioProcessor::~TarnlowSpindrelAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcessor::createParameterLayout()
 {
@@ -72,14 +72,16 @@ void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     preparedSampleRate = sampleRate;
     transportMemory.reset();
+    copyParametersToEngine();
     engine.prepare (sampleRate, channels);
-    updateParameters();
 }
 
 void TarnlowSpindrelAudioProcessor::releaseResources() {}
 
 void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    copyParametersToEngine();
+
     const int numSamples = buffer.getNumSamples();
 
     if (numSamples == 0)
@@ -175,22 +177,20 @@ bool TarnlowSpindrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
     return layouts.getMainInputChannelSet() == output;
 }
 
-void TarnlowSpindrelAudioProcessor::parameterChanged (const juce::String&, float) { updateParameters(); }
-
-void TarnlowSpindrelAudioProcessor::updateParameters()
+void TarnlowSpindrelAudioProcessor::copyParametersToEngine() noexcept
 {
-    const auto value = [this] (const juce::String& id) { return treeState.getRawParameterValue (id)->load(); };
+    const auto value = [] (const std::atomic<float>* v) { return v->load (std::memory_order_relaxed); };
 
-    engine.isOn = value (onID) >= 0.5f;
-    engine.speedIndex = (int) value (speedID);
-    engine.refreshIndex = (int) value (refreshID);
-    engine.depth = value (depthID);
-    engine.shape = value (shapeID);
-    engine.offset = value (offsetID);
-    engine.slice = value (sliceID);
-    engine.inputGainDb = value (inputID);
-    engine.mix = value (mixID);
-    engine.outputGainDb = value (outputID);
+    engine.isOn = value (raw.on) >= 0.5f;
+    engine.speedIndex = (int) value (raw.speed);
+    engine.refreshIndex = (int) value (raw.refresh);
+    engine.depth = value (raw.depth);
+    engine.shape = value (raw.shape);
+    engine.offset = value (raw.offset);
+    engine.slice = value (raw.slice);
+    engine.inputGainDb = value (raw.input);
+    engine.mix = value (raw.mix);
+    engine.outputGainDb = value (raw.output);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TarnlowSpindrelAudioProcessor(); }

@@ -6,8 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class TarnlowSpindrelAudioProcessor : public juce::AudioProcessor,
-                                      public juce::AudioProcessorValueTreeState::Listener
+class TarnlowSpindrelAudioProcessor : public juce::AudioProcessor
 {
 public:
     TarnlowSpindrelAudioProcessor();
@@ -39,10 +38,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    void updateParameters();
 
     juce::AudioProcessorValueTreeState treeState;
     Spindrel<float> engine;
@@ -52,6 +48,20 @@ public:
     int workingBufferLength() const noexcept { return workingBuffer.getNumSamples(); }
 
 private:
+    // The engine's parameter fields are copies, taken on the audio thread at
+    // the start of every block (and when preparing): a host's automation (on
+    // the audio thread) and the editor (on the message thread) may change
+    // parameters at the same moment, and one copy per block from the values
+    // themselves can never leave an older value behind.
+    void copyParametersToEngine() noexcept;
+
+    struct RawParameterValues
+    {
+        std::atomic<float> *on, *speed, *refresh, *depth, *shape, *offset, *slice, *input, *mix, *output;
+    };
+
+    RawParameterValues raw {}; // looked up once, in the constructor
+
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);
     void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples, float gain);

@@ -107,7 +107,11 @@ TEST (ProcessorAnswers, AcceptsMonoAndStereoInEqualToOutOnly)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-TEST (ParameterCopy, AnyOneChangeCopiesAllTenBeforeAndAfterPreparation)
+// The engine's fields are copies of the parameters' values, taken on the audio
+// thread at the start of every block, processed or empty, and on
+// preparation (and on construction, so that a fresh instance agrees with its
+// parameters before any block).
+TEST (ParameterCopy, AnyOneChangeReachesAllTenAtTheNextBlock)
 {
     struct Change { const juce::String* id; float plain; };
     const Change changes[] = {
@@ -115,28 +119,69 @@ TEST (ParameterCopy, AnyOneChangeCopiesAllTenBeforeAndAfterPreparation)
         { &offsetID, 40.0f }, { &sliceID, -33.0f }, { &inputID, 6.0f }, { &mixID, 25.0f },  { &outputID, -7.5f },
     };
 
-    TarnlowSpindrelAudioProcessor p;
+    enum class Block { processed, empty };
 
-    // The engine's own construction value for shape (0.5) differs from the
-    // parameter's default (50): the first change of any other parameter must fix it.
-    setPlain (p, mixID, 99.0f);
-    expectEngineMatchesParameters (p);
-    EXPECT_EQ ((float) p.engine.shape, 50.0f);
-
-    for (const auto& change : changes)
+    for (const auto kind : { Block::processed, Block::empty })
     {
-        SCOPED_TRACE (change.id->toStdString());
-        setPlain (p, *change.id, change.plain);
+        SCOPED_TRACE (kind == Block::processed ? "processed blocks" : "empty blocks");
+        TarnlowSpindrelAudioProcessor p;
+
+        // The engine's own construction value for shape (0.5) differs from the
+        // parameter's default (50): construction must copy it.
         expectEngineMatchesParameters (p);
+        EXPECT_EQ ((float) p.engine.shape, 50.0f);
+
+        p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, kind == Block::empty ? 0 : 64);
+        juce::MidiBuffer midi;
+
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (change.id->toStdString());
+            setPlain (p, *change.id, change.plain);
+            block.clear();
+            p.processBlock (block, midi);
+
+            expectEngineMatchesParameters (p);
+        }
+
+        setPlain (p, onID, 1.0f);
+        setPlain (p, mixID, 100.0f);
+        p.prepareToPlay (48000.0, 512);
+        expectEngineMatchesParameters (p);
+        EXPECT_TRUE (p.engine.isOn);
     }
+}
 
-    p.prepareToPlay (48000.0, 512);
-    expectEngineMatchesParameters (p);
+// Property: each block starts from the parameters' own values, whatever the
+// engine's fields held before. When the editor and the host's automation
+// changed parameters at the same moment, each change's listener rewrote all
+// ten fields, and one could overwrite a newer value with an older one it had
+// just read; the older value stayed in the engine until that parameter moved
+// again. Here the fields hold other values than the parameters, as such a
+// lost update leaves them, and the next block must put all ten right.
+TEST (ParameterCopy, EachBlockStartsFromTheParametersValuesWhateverTheEngineHeld)
+{
+    TarnlowSpindrelAudioProcessor p;
+    p.prepareToPlay (48000.0, 64);
 
-    setPlain (p, onID, 1.0f);
-    setPlain (p, mixID, 100.0f);
+    p.engine.isOn = false;
+    p.engine.speedIndex = 2;
+    p.engine.refreshIndex = 3;
+    p.engine.depth = 1.0f;
+    p.engine.shape = 2.0f;
+    p.engine.offset = 3.0f;
+    p.engine.slice = 4.0f;
+    p.engine.inputGainDb = 5.0f;
+    p.engine.mix = 6.0f;
+    p.engine.outputGainDb = 7.0f;
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+
     expectEngineMatchesParameters (p);
-    EXPECT_TRUE (p.engine.isOn);
 }
 
 TEST (ParameterCopy, PreparationCopiesTheValuesAgain)
