@@ -8,6 +8,24 @@
 namespace
 {
 const auto outputTrim = std::pow (10.0f, -0.15f); // fixed -3 dB of headroom
+
+// One channel of the bypass fade: the linear fade of every switch in the
+// plug-in, (1 - t) x from + t x to, here with t the input's share, which is
+// (first + direction x i) / length at sample i. The input is taken as the
+// chain's soft clip would see it at full scale (NaN as silence, infinities at
+// the ends), so that while the plug-in's output is still heard it stays finite
+// and within [-1, 1]; once the fade is over the input passes untouched.
+void fadeToInput (float* out, const float* processed, const float* input, int numSamples,
+                  int first, int direction, int length) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float t = (float) (first + direction * i) / (float) length;
+        const float x = input[i];
+        const float heldInput = x != x ? 0.0f : juce::jlimit (-1.0f, 1.0f, x);
+        out[i] = (1.0f - t) * processed[i] + t * heldInput;
+    }
+}
 } // namespace
 
 TarnlowSpindrelAudioProcessor::TarnlowSpindrelAudioProcessor()
@@ -16,15 +34,15 @@ TarnlowSpindrelAudioProcessor::TarnlowSpindrelAudioProcessor()
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       treeState (*this, nullptr, "PARAMETERS", createParameterLayout())
 {
-    for (const auto* id : Parameters::idsInHostOrder())
-        treeState.addParameterListener (*id, this);
+    raw = { treeState.getRawParameterValue (onID),    treeState.getRawParameterValue (speedID),
+            treeState.getRawParameterValue (refreshID), treeState.getRawParameterValue (depthID),
+            treeState.getRawParameterValue (shapeID), treeState.getRawParameterValue (offsetID),
+            treeState.getRawParameterValue (sliceID), treeState.getRawParameterValue (inputID),
+            treeState.getRawParameterValue (mixID),   treeState.getRawParameterValue (outputID) };
+    copyParametersToEngine();
 }
 
-TarnlowSpindrelAudioProcessor::~TarnlowSpindrelAudioProcessor()
-{
-    for (const auto* id : Parameters::idsInHostOrder())
-        treeState.removeParameterListener (*id, this);
-}
+TarnlowSpindrelAudioProcessor::~TarnlowSpindrelAudioProcessor() = default;
 
 juce::AudioProcessorValueTreeState::ParameterLayout TarnlowSpindrelAudioProcessor::createParameterLayout()
 {
@@ -72,13 +90,124 @@ void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     preparedSampleRate = sampleRate;
     transportMemory.reset();
+    copyParametersToEngine();
     engine.prepare (sampleRate, channels);
-    updateParameters();
+
+    // The bypass fades like every other switch, over the engine's fade length.
+    // Its scratch holds the other side of a fade for both channels the
+    // plug-in can have, whatever the layout at this moment.
+    CrossFader tenMilliseconds;
+    tenMilliseconds.sampleRate = (float) sampleRate;
+    bypassFadeLength = juce::jmax (0, tenMilliseconds.length());
+    bypassScratch.setSize (juce::jmax (2, channels), juce::jmax (1, bypassFadeLength), false, true, false);
+    bypassFadePosition = 0;
+    bypassFadeSettled = false;
 }
 
 void TarnlowSpindrelAudioProcessor::releaseResources() {}
 
+//==============================================================================
+// What the host calls. The chain itself is processChain; around it, the
+// parameters' values for the block and the bypass fade.
 void TarnlowSpindrelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    copyParametersToEngine();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples == 0)
+        return;
+
+    settleBypassFade (false);
+
+    // Coming back from the bypass: the output fades in from the untouched input.
+    const int fading = juce::jmin (numSamples, bypassFadePosition);
+
+    if (fading == 0)
+    {
+        processChain (buffer);
+        return;
+    }
+
+    const int channels = keepInputForFade (buffer, fading);
+    processChain (buffer);
+
+    for (int ch = 0; ch < channels; ++ch)
+        fadeToInput (buffer.getWritePointer (ch), buffer.getReadPointer (ch), bypassScratch.getReadPointer (ch), fading,
+                     bypassFadePosition, -1, bypassFadeLength);
+
+    bypassFadePosition -= fading;
+}
+
+void TarnlowSpindrelAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    copyParametersToEngine();
+
+    const int numSamples = buffer.getNumSamples();
+
+    if (numSamples > 0)
+    {
+        settleBypassFade (true);
+
+        // Going into the bypass: the plug-in keeps running on a copy of the
+        // input for as long as its output is still heard, and the output
+        // fades from it to the input. After that the input passes untouched.
+        if (const int fading = juce::jmin (numSamples, bypassFadeLength - bypassFadePosition); fading > 0)
+        {
+            const int channels = keepInputForFade (buffer, fading);
+            juce::AudioBuffer<float> processed (bypassScratch.getArrayOfWritePointers(), channels, fading);
+            processChain (processed);
+
+            for (int ch = 0; ch < channels; ++ch)
+                fadeToInput (buffer.getWritePointer (ch), processed.getReadPointer (ch), buffer.getReadPointer (ch), fading,
+                             bypassFadePosition, 1, bypassFadeLength);
+
+            bypassFadePosition += fading;
+        }
+    }
+
+    AudioProcessor::processBlockBypassed (buffer, midi);
+}
+
+void TarnlowSpindrelAudioProcessor::settleBypassFade (bool bypassed) noexcept
+{
+    if (! bypassFadeSettled)
+    {
+        bypassFadePosition = bypassed ? bypassFadeLength : 0;
+        bypassFadeSettled = true;
+    }
+}
+
+// Copies the first numSamples of the input into the scratch; returns the
+// number of channels copied (both, at most).
+int TarnlowSpindrelAudioProcessor::keepInputForFade (const juce::AudioBuffer<float>& input, int numSamples) noexcept
+{
+    const int channels = juce::jmin (input.getNumChannels(), bypassScratch.getNumChannels());
+
+    for (int ch = 0; ch < channels; ++ch)
+        bypassScratch.copyFrom (ch, 0, input, ch, 0, numSamples);
+
+    return channels;
+}
+
+void TarnlowSpindrelAudioProcessor::copyParametersToEngine() noexcept
+{
+    const auto value = [] (const std::atomic<float>* v) { return v->load (std::memory_order_relaxed); };
+
+    engine.isOn = value (raw.on) >= 0.5f;
+    engine.speedIndex = (int) value (raw.speed);
+    engine.refreshIndex = (int) value (raw.refresh);
+    engine.depth = value (raw.depth);
+    engine.shape = value (raw.shape);
+    engine.offset = value (raw.offset);
+    engine.slice = value (raw.slice);
+    engine.inputGainDb = value (raw.input);
+    engine.mix = value (raw.mix);
+    engine.outputGainDb = value (raw.output);
+}
+
+//==============================================================================
+void TarnlowSpindrelAudioProcessor::processChain (juce::AudioBuffer<float>& buffer)
 {
     const int numSamples = buffer.getNumSamples();
 
@@ -175,24 +304,6 @@ bool TarnlowSpindrelAudioProcessor::isBusesLayoutSupported (const BusesLayout& l
         return false;
 
     return layouts.getMainInputChannelSet() == output;
-}
-
-void TarnlowSpindrelAudioProcessor::parameterChanged (const juce::String&, float) { updateParameters(); }
-
-void TarnlowSpindrelAudioProcessor::updateParameters()
-{
-    const auto value = [this] (const juce::String& id) { return treeState.getRawParameterValue (id)->load(); };
-
-    engine.isOn = value (onID) >= 0.5f;
-    engine.speedIndex = (int) value (speedID);
-    engine.refreshIndex = (int) value (refreshID);
-    engine.depth = value (depthID);
-    engine.shape = value (shapeID);
-    engine.offset = value (offsetID);
-    engine.slice = value (sliceID);
-    engine.inputGainDb = value (inputID);
-    engine.mix = value (mixID);
-    engine.outputGainDb = value (outputID);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new TarnlowSpindrelAudioProcessor(); }

@@ -6,8 +6,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class TarnlowSpindrelAudioProcessor : public juce::AudioProcessor,
-                                      public juce::AudioProcessorValueTreeState::Listener
+class TarnlowSpindrelAudioProcessor : public juce::AudioProcessor
 {
 public:
     TarnlowSpindrelAudioProcessor();
@@ -19,6 +18,12 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using AudioProcessor::processBlock;
+
+    // The host's bypass, for hosts that bypass through the plug-in (JUCE's
+    // VST3 wrapper adds a bypass parameter that does, its LV2 wrapper follows
+    // lv2:enabled): a 10 ms fade to the untouched input and back.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;
@@ -39,10 +44,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
     juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
-    void updateParameters();
 
     juce::AudioProcessorValueTreeState treeState;
     Spindrel<float> engine;
@@ -52,6 +54,21 @@ public:
     int workingBufferLength() const noexcept { return workingBuffer.getNumSamples(); }
 
 private:
+    // The engine's parameter fields are copies, taken on the audio thread at
+    // the start of every block (and when preparing): a host's automation (on
+    // the audio thread) and the editor (on the message thread) may change
+    // parameters at the same moment, and one copy per block from the values
+    // themselves can never leave an older value behind.
+    void copyParametersToEngine() noexcept;
+
+    struct RawParameterValues
+    {
+        std::atomic<float> *on, *speed, *refresh, *depth, *shape, *offset, *slice, *input, *mix, *output;
+    };
+
+    RawParameterValues raw {}; // looked up once, in the constructor
+
+    void processChain (juce::AudioBuffer<float>&);
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);
     void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples, float gain);
@@ -79,6 +96,21 @@ private:
     static constexpr int largestWorkingBlock = 16384;
     double preparedSampleRate = 44100.0;
     juce::AudioBuffer<float> workingBuffer;
+
+    //==============================================================================
+    // The bypass fade. Its position runs from 0 (the plug-in's output) to
+    // bypassFadeLength (the untouched input): bypassed blocks move it up and
+    // processed blocks down, a sample at a time, so a switch part-way through
+    // a fade turns back from where it stands. Preparation forgets it: nothing
+    // has been heard yet, so the first block after it starts unfaded, bypassed
+    // or not.
+    int bypassFadeLength = 0;
+    int bypassFadePosition = 0;
+    bool bypassFadeSettled = false;
+    juce::AudioBuffer<float> bypassScratch; // the other side of a fade: at most 10 ms per channel
+
+    void settleBypassFade (bool bypassed) noexcept;
+    int keepInputForFade (const juce::AudioBuffer<float>& input, int numSamples) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (TarnlowSpindrelAudioProcessor)
 };

@@ -837,7 +837,11 @@ private:
 
         try
         {
-            juce::AudioBuffer<SampleType> grown (channels, length);
+            // Sized with setSize, as the capture is later resized within it:
+            // the constructor allocates a few bytes less than setSize asks
+            // for, and the first resize to the full length would reallocate.
+            juce::AudioBuffer<SampleType> grown;
+            grown.setSize (channels, length);
             grown.clear();
             mainDelayBuffer = std::move (grown);
             capturePerChannelCapacity = length;

@@ -1,56 +1,41 @@
 #include "AllocationCounter.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-#include <new>
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+ #define SPINDREL_SANITIZER_OWNS_THE_HEAP 1
+#elif defined(__has_feature)
+ #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+  #define SPINDREL_SANITIZER_OWNS_THE_HEAP 1
+ #endif
+#endif
+
+#if SPINDREL_SANITIZER_OWNS_THE_HEAP
+ #include <sanitizer/allocator_interface.h>
+#endif
 
 // Per thread, so that the host's other threads (and the test's own
-// bookkeeping outside a counted stretch) never show up in the count.
+// bookkeeping outside a counted stretch) never show up in the count. The
+// variables are plain zero-initialised thread-locals of the program itself:
+// reading them never allocates, so the heap functions below may use them.
 namespace
 {
 thread_local bool armed = false;
 thread_local long allocationCount = 0;
 thread_local long releaseCount = 0;
 
-void* allocate (std::size_t size, std::size_t alignment = alignof (std::max_align_t))
+inline void countAllocation() noexcept
 {
     if (armed)
         ++allocationCount;
-
-    if (size == 0)
-        size = 1;
-
-    void* p = alignment > alignof (std::max_align_t)
-                  ? std::aligned_alloc (alignment, (size + alignment - 1) / alignment * alignment)
-                  : std::malloc (size);
-
-    if (p == nullptr)
-        throw std::bad_alloc();
-
-    return p;
 }
 
-void* allocateNoThrow (std::size_t size, std::size_t alignment = alignof (std::max_align_t)) noexcept
+inline void countRelease() noexcept
 {
-    try
-    {
-        return allocate (size, alignment);
-    }
-    catch (...)
-    {
-        return nullptr;
-    }
-}
-
-void release (void* p) noexcept
-{
-    if (p == nullptr)
-        return;
-
     if (armed)
         ++releaseCount;
-
-    std::free (p);
 }
 } // namespace
 
@@ -65,35 +50,107 @@ AllocationCounter::~AllocationCounter() noexcept { armed = wasArmed; }
 long AllocationCounter::allocations() const noexcept { return allocationCount - allocationsAtStart; }
 long AllocationCounter::releases() const noexcept { return releaseCount - releasesAtStart; }
 
+#if SPINDREL_SANITIZER_OWNS_THE_HEAP
 //==============================================================================
-void* operator new (std::size_t n) { return allocate (n); }
-void* operator new[] (std::size_t n) { return allocate (n); }
-void* operator new (std::size_t n, const std::nothrow_t&) noexcept { return allocateNoThrow (n); }
-void* operator new[] (std::size_t n, const std::nothrow_t&) noexcept { return allocateNoThrow (n); }
-void* operator new (std::size_t n, std::align_val_t a) { return allocate (n, (std::size_t) a); }
-void* operator new[] (std::size_t n, std::align_val_t a) { return allocate (n, (std::size_t) a); }
-void* operator new (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateNoThrow (n, (std::size_t) a); }
-void* operator new[] (std::size_t n, std::align_val_t a, const std::nothrow_t&) noexcept { return allocateNoThrow (n, (std::size_t) a); }
+// The sanitizer's allocator serves malloc, operator new and the rest alike and
+// reports each successful allocation and each release of a non-null pointer
+// to these hooks. Replacing malloc here would take the heap away from it.
+namespace
+{
+void onAllocation (const volatile void*, std::size_t) { countAllocation(); }
+void onRelease (const volatile void*) { countRelease(); }
 
-void operator delete (void* p) noexcept { release (p); }
-void operator delete[] (void* p) noexcept { release (p); }
-void operator delete (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, const std::nothrow_t&) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t) noexcept { release (p); }
-void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
-void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { release (p); }
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (onAllocation, onRelease);
+} // namespace
 
-// Code built with sized deallocation (gcc's default, and so the system's gtest)
-// calls these; without sized deallocation <new> does not declare them.
-#if ! __cpp_sized_deallocation
-void operator delete (void* p, std::size_t) noexcept;
-void operator delete[] (void* p, std::size_t) noexcept;
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept;
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept;
+#else
+//==============================================================================
+// glibc supports replacing its malloc family from the program: every library,
+// the C library's own functions included, then calls these. The real
+// allocator stays reachable under its __libc_ names, so nothing here needs
+// dlsym (which may itself allocate) and nothing recurses. libstdc++'s
+// operator new and delete, plain and aligned, call malloc, aligned_alloc and
+// free, so they are counted here too.
+extern "C"
+{
+void* __libc_malloc (std::size_t);
+void* __libc_calloc (std::size_t, std::size_t);
+void* __libc_realloc (void*, std::size_t);
+void* __libc_memalign (std::size_t, std::size_t);
+void* __libc_valloc (std::size_t);
+void* __libc_pvalloc (std::size_t);
+void __libc_free (void*);
+
+void* malloc (std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_malloc (size);
+}
+
+void* calloc (std::size_t count, std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_calloc (count, size);
+}
+
+// glibc's realloc to zero bytes frees the block; any other call allocates
+// (it may move the block), so it counts as an allocation.
+void* realloc (void* block, std::size_t size) noexcept
+{
+    if (block != nullptr && size == 0)
+        countRelease();
+    else
+        countAllocation();
+
+    return __libc_realloc (block, size);
+}
+
+void free (void* block) noexcept
+{
+    if (block != nullptr)
+        countRelease();
+
+    __libc_free (block);
+}
+
+void* memalign (std::size_t alignment, std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+void* aligned_alloc (std::size_t alignment, std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_memalign (alignment, size);
+}
+
+int posix_memalign (void** result, std::size_t alignment, std::size_t size) noexcept
+{
+    countAllocation();
+
+    if (alignment == 0 || alignment % sizeof (void*) != 0 || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+
+    void* block = __libc_memalign (alignment, size);
+
+    if (block == nullptr)
+        return ENOMEM;
+
+    *result = block;
+    return 0;
+}
+
+void* valloc (std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_valloc (size);
+}
+
+void* pvalloc (std::size_t size) noexcept
+{
+    countAllocation();
+    return __libc_pvalloc (size);
+}
+} // extern "C"
 #endif
-
-void operator delete (void* p, std::size_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t) noexcept { release (p); }
-void operator delete (void* p, std::size_t, std::align_val_t) noexcept { release (p); }
-void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { release (p); }

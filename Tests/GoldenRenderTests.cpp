@@ -105,21 +105,22 @@ void applyTo (TarnlowSpindrelAudioProcessor& processor, const Settings& settings
     }
 }
 
-// The kept engine takes the values as the processor copies them in.
+// The kept engine takes the values as the processor copies them in at the
+// start of its next block: the parameters' own.
 void applyTo (ReferenceChain& chain, const TarnlowSpindrelAudioProcessor& processor)
 {
     auto& e = chain.engine;
-    const auto& real = processor.engine;
-    e.isOn = (bool) real.isOn;
-    e.speedIndex = (int) real.speedIndex;
-    e.refreshIndex = (int) real.refreshIndex;
-    e.depth = (float) real.depth;
-    e.shape = (float) real.shape;
-    e.offset = (float) real.offset;
-    e.slice = (float) real.slice;
-    e.inputGainDb = (float) real.inputGainDb;
-    e.mix = (float) real.mix;
-    e.outputGainDb = (float) real.outputGainDb;
+    const auto value = [&] (const juce::String& id) { return processor.treeState.getRawParameterValue (id)->load(); };
+    e.isOn = value (onID) >= 0.5f;
+    e.speedIndex = (int) value (speedID);
+    e.refreshIndex = (int) value (refreshID);
+    e.depth = value (depthID);
+    e.shape = value (shapeID);
+    e.offset = value (offsetID);
+    e.slice = value (sliceID);
+    e.inputGainDb = value (inputID);
+    e.mix = value (mixID);
+    e.outputGainDb = value (outputID);
 }
 
 struct Renders

@@ -1,7 +1,7 @@
 // One long, seeded session through the host layer that does everything a
 // careless or broken host, project or audio stream might: odd and changing
 // block sizes, sample rates and layouts, tempos that make no sense, automation
-// on every block, bypass, state saved and restored mid-stream, and input full
+// on every block, bypass (and its fades), state saved and restored mid-stream, and input full
 // of NaN, infinities, denormals and DC. After every block the output must be
 // finite and inside [-1, 1], which the final soft clip promises, and every
 // restore must give back exactly what was saved.
@@ -10,6 +10,7 @@
 // SPINDREL_HOSTILE_STEPS=<n> for a longer or shorter run).
 
 #include "AllocationCounter.h"
+#include "CrossFader.h"
 #include "HostDriver.h"
 #include "ParameterChecks.h"
 #include "PluginProcessor.h"
@@ -107,6 +108,7 @@ private:
             driver.setChannels (random.nextBool() ? 1 : 2);
 
         driver.prepare (rate, maximumBlock);
+        heardSincePreparation = false;
         ++figures.preparations;
         events.add ("prepared at " + juce::String (rate) + " Hz for " + juce::String (maximumBlock) + " samples");
     }
@@ -311,7 +313,10 @@ private:
         }
 
         if (reprepares)
+        {
             ++figures.preparations;
+            heardSincePreparation = false; // the host layer prepared again before the block
+        }
 
         ++figures.blocks;
         figures.bypassedBlocks += bypassed ? 1 : 0;
@@ -320,6 +325,12 @@ private:
 
         checkOutput (original, block, bypassed);
         checkSteadyStretch (reprepares, juce::jmin (tempo, engineTempo), heapCalls);
+
+        if (numSamples > 0)
+        {
+            bypassedSamplesSinceHeard = bypassed ? bypassedSamplesSinceHeard + numSamples : 0;
+            heardSincePreparation = heardSincePreparation || ! bypassed;
+        }
 
         const auto fault = checks::parameterFaults (*processor) + checks::engineFaults (*processor);
         ASSERT_TRUE (fault.isEmpty()) << where() << ": " << fault;
@@ -332,11 +343,25 @@ private:
             const auto* in = original.getReadPointer (ch);
             const auto* out = block.getReadPointer (ch);
 
-            // The host's bypass hands the input on untouched, whatever it holds.
+            // The host's bypass hands the input on untouched, whatever it holds,
+            // once it has faded in: at most 10 ms after the plug-in's output
+            // was last heard (none, when nothing was heard since the last
+            // preparation). While it fades, the output is the plug-in's kind:
+            // finite and within [-1, 1] (or already the input itself, where a
+            // fade that began part-way ended sooner).
             if (bypassed)
             {
-                ASSERT_EQ (std::memcmp (in, out, sizeof (float) * (size_t) block.getNumSamples()), 0)
-                    << where() << ": a bypassed block changed channel " << ch;
+                const int fadeLeft = heardSincePreparation ? juce::jmax (0, tenMilliseconds() - bypassedSamplesSinceHeard) : 0;
+                const int faded = juce::jmin (fadeLeft, block.getNumSamples());
+
+                for (int i = 0; i < faded; ++i)
+                    ASSERT_TRUE ((std::isfinite (out[i]) && std::abs (out[i]) <= 1.0f) || std::memcmp (&in[i], &out[i], sizeof (float)) == 0)
+                        << where() << ": channel " << ch << " sample " << i << " of the bypass fade is " << out[i]
+                        << " (input " << in[i] << ")";
+
+                ASSERT_EQ (std::memcmp (in + faded, out + faded, sizeof (float) * (size_t) (block.getNumSamples() - faded)), 0)
+                    << where() << ": a bypassed block changed channel " << ch << " after the first " << faded
+                    << " samples (the fade)";
                 continue;
             }
 
@@ -345,6 +370,13 @@ private:
                     << where() << ": channel " << ch << " sample " << i << " is " << out[i]
                     << " (input " << in[i] << "); the output must be finite and within [-1, 1]";
         }
+    }
+
+    int tenMilliseconds() const
+    {
+        CrossFader fader;
+        fader.sampleRate = (float) driver.sampleRate();
+        return fader.length();
     }
 
     // Between preparations (same rate, same block size) the audio thread makes no
@@ -375,6 +407,8 @@ private:
     Input input = Input::noise;
     float dc = 0.5f;
     bool automateEveryBlock = false;
+    bool heardSincePreparation = false;  // a processed block since the last preparation
+    int bypassedSamplesSinceHeard = 0;   // bypassed samples since the last processed block
     juce::MemoryBlock saved;
     std::vector<float> savedValues;
 };

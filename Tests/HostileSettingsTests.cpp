@@ -34,15 +34,16 @@ size_t offsetOf (const juce::MemoryBlock& block, const char* text)
     return (size_t) at + 8;
 }
 
-// Prepared, as in a host, so that the engine holds the parameters' values.
+// Prepared, as in a host, so that blocks can be played.
 struct PreparedProcessor : TarnlowSpindrelAudioProcessor
 {
     PreparedProcessor() { prepareToPlay (8000.0, 64); }
 };
 
+// The engine takes the parameters' values at the start of the next block.
 juce::String faultsOf (TarnlowSpindrelAudioProcessor& p)
 {
-    return checks::parameterFaults (p) + checks::engineFaults (p);
+    return checks::parameterFaults (p) + checks::engineFaultsAtTheNextBlock (p);
 }
 
 // The long exponents overflow JUCE's number reading unless cut short first.

@@ -58,6 +58,15 @@ juce::String engineFaults (TarnlowSpindrelAudioProcessor& p)
     return {};
 }
 
+juce::String engineFaultsAtTheNextBlock (TarnlowSpindrelAudioProcessor& p)
+{
+    juce::AudioBuffer<float> block (juce::jmax (1, p.getTotalNumOutputChannels()), 1);
+    block.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+    return engineFaults (p);
+}
+
 juce::String parameterFaults (TarnlowSpindrelAudioProcessor& p)
 {
     for (const auto* id : Parameters::idsInHostOrder())

@@ -10,8 +10,14 @@ namespace checks
 juce::String parameterFaults (TarnlowSpindrelAudioProcessor&);
 
 // Empty when the engine holds the parameters' values, as it must once the
-// processor has been prepared.
+// processor has been prepared, and after every block: the processor copies
+// the values into the engine at the start of each block.
 juce::String engineFaults (TarnlowSpindrelAudioProcessor&);
+
+// The same after one more block (one sample of silence) through the prepared
+// processor: for checks made right after a change, before a host would play
+// the next block.
+juce::String engineFaultsAtTheNextBlock (TarnlowSpindrelAudioProcessor&);
 
 // Every parameter's value in its own units, in host order.
 std::vector<float> parameterValues (TarnlowSpindrelAudioProcessor&);

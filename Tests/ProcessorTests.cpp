@@ -1,12 +1,14 @@
-// The processor's answers to the host and the copy of parameter values into
-// the engine.
+// The processor's answers to the host, the copy of parameter values into
+// the engine, and the host's bypass.
 
+#include "CrossFader.h"
 #include "HostDriver.h"
 #include "PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -107,7 +109,11 @@ TEST (ProcessorAnswers, AcceptsMonoAndStereoInEqualToOutOnly)
             << c.in.getDescription() << " -> " << c.out.getDescription();
 }
 
-TEST (ParameterCopy, AnyOneChangeCopiesAllTenBeforeAndAfterPreparation)
+// The engine's fields are copies of the parameters' values, taken on the audio
+// thread at the start of every block, processed, bypassed or empty, and on
+// preparation (and on construction, so that a fresh instance agrees with its
+// parameters before any block).
+TEST (ParameterCopy, AnyOneChangeReachesAllTenAtTheNextBlock)
 {
     struct Change { const juce::String* id; float plain; };
     const Change changes[] = {
@@ -115,28 +121,81 @@ TEST (ParameterCopy, AnyOneChangeCopiesAllTenBeforeAndAfterPreparation)
         { &offsetID, 40.0f }, { &sliceID, -33.0f }, { &inputID, 6.0f }, { &mixID, 25.0f },  { &outputID, -7.5f },
     };
 
-    TarnlowSpindrelAudioProcessor p;
+    enum class Block { processed, bypassed, empty };
 
-    // The engine's own construction value for shape (0.5) differs from the
-    // parameter's default (50): the first change of any other parameter must fix it.
-    setPlain (p, mixID, 99.0f);
-    expectEngineMatchesParameters (p);
-    EXPECT_EQ ((float) p.engine.shape, 50.0f);
-
-    for (const auto& change : changes)
+    for (const auto kind : { Block::processed, Block::bypassed, Block::empty })
     {
-        SCOPED_TRACE (change.id->toStdString());
-        setPlain (p, *change.id, change.plain);
+        SCOPED_TRACE (kind == Block::processed ? "processed blocks" : kind == Block::bypassed ? "bypassed blocks" : "empty blocks");
+        TarnlowSpindrelAudioProcessor p;
+
+        // The engine's own construction value for shape (0.5) differs from the
+        // parameter's default (50): construction must copy it.
+        expectEngineMatchesParameters (p);
+        EXPECT_EQ ((float) p.engine.shape, 50.0f);
+
+        p.prepareToPlay (48000.0, 64);
+        juce::AudioBuffer<float> block (2, kind == Block::empty ? 0 : 64);
+        juce::MidiBuffer midi;
+
+        for (const auto& change : changes)
+        {
+            SCOPED_TRACE (change.id->toStdString());
+            setPlain (p, *change.id, change.plain);
+            block.clear();
+
+            if (kind == Block::bypassed)
+                p.processBlockBypassed (block, midi);
+            else
+                p.processBlock (block, midi);
+
+            expectEngineMatchesParameters (p);
+        }
+
+        setPlain (p, onID, 1.0f);
+        setPlain (p, mixID, 100.0f);
+        p.prepareToPlay (48000.0, 512);
+        expectEngineMatchesParameters (p);
+        EXPECT_TRUE (p.engine.isOn);
+    }
+}
+
+// Property: each block starts from the parameters' own values, whatever the
+// engine's fields held before. When the editor and the host's automation
+// changed parameters at the same moment, each change's listener rewrote all
+// ten fields, and one could overwrite a newer value with an older one it had
+// just read; the older value stayed in the engine until that parameter moved
+// again. Here the fields hold other values than the parameters, as such a
+// lost update leaves them, and the next block must put all ten right.
+TEST (ParameterCopy, EachBlockStartsFromTheParametersValuesWhateverTheEngineHeld)
+{
+    for (const bool bypassed : { false, true })
+    {
+        SCOPED_TRACE (bypassed ? "a bypassed block" : "a processed block");
+        TarnlowSpindrelAudioProcessor p;
+        p.prepareToPlay (48000.0, 64);
+
+        p.engine.isOn = false;
+        p.engine.speedIndex = 2;
+        p.engine.refreshIndex = 3;
+        p.engine.depth = 1.0f;
+        p.engine.shape = 2.0f;
+        p.engine.offset = 3.0f;
+        p.engine.slice = 4.0f;
+        p.engine.inputGainDb = 5.0f;
+        p.engine.mix = 6.0f;
+        p.engine.outputGainDb = 7.0f;
+
+        juce::AudioBuffer<float> block (2, 64);
+        block.clear();
+        juce::MidiBuffer midi;
+
+        if (bypassed)
+            p.processBlockBypassed (block, midi);
+        else
+            p.processBlock (block, midi);
+
         expectEngineMatchesParameters (p);
     }
-
-    p.prepareToPlay (48000.0, 512);
-    expectEngineMatchesParameters (p);
-
-    setPlain (p, onID, 1.0f);
-    setPlain (p, mixID, 100.0f);
-    expectEngineMatchesParameters (p);
-    EXPECT_TRUE (p.engine.isOn);
 }
 
 TEST (ParameterCopy, PreparationCopiesTheValuesAgain)
@@ -182,8 +241,11 @@ TEST (HostDriver, WalksTheHostsCallOrderAndPreparesAgainForLargerBlocks)
     EXPECT_EQ (driver.numPreparations(), 2);
     EXPECT_EQ (driver.preparedBlockSize(), 100);
 
-    // Bypassed blocks pass the input through untouched.
+    // Bypassed blocks pass the input through untouched once the bypass has
+    // faded in (10 ms, 480 samples at 48 kHz: eight blocks).
     driver.setBypassed (true);
+    for (int b = 0; b < 8; ++b)
+        driver.process (block);
     for (int i = 0; i < 64; ++i)
         block.setSample (0, i, 0.25f * std::sin ((float) i));
     juce::AudioBuffer<float> expected (block);
@@ -304,3 +366,209 @@ TEST (ProcessorAnswers, FlushesDenormalsInsideABlockAndLeavesTheHostsModeAsItWas
     }
 }
 #endif
+
+//==============================================================================
+// The host's bypass. Hosts bypass a plug-in that offers no bypass parameter of
+// its own (this one offers none) by calling processBlockBypassed instead of
+// processBlock: JUCE's VST3 wrapper through the bypass parameter it adds, its
+// LV2 wrapper through the lv2:enabled port, our host layer directly.
+namespace
+{
+constexpr int bypassBlockSize = 64;
+
+// trunc (rate x 0.01), as every fade in the plug-in.
+int tenMilliseconds (double rate)
+{
+    CrossFader fader;
+    fader.sampleRate = (float) rate;
+    return fader.length();
+}
+
+juce::AudioBuffer<float> sineAtHalfScale (double rate, int length)
+{
+    juce::AudioBuffer<float> sine (2, length);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < length; ++i)
+            sine.setSample (ch, i, 0.5f * (float) std::sin (juce::MathConstants<double>::twoPi * 220.0 * i / rate + ch));
+    return sine;
+}
+
+// Renders the input in 64-sample blocks, each bypassed or not as the function says.
+juce::AudioBuffer<float> renderWithBypass (const juce::AudioBuffer<float>& input, double rate,
+                                           const std::function<void (host::HostDriver&)>& setUp,
+                                           const std::function<bool (int block)>& isBypassed)
+{
+    host::HostDriver driver;
+    driver.instantiate();
+    setUp (driver);
+    driver.prepare (rate, bypassBlockSize);
+
+    juce::AudioBuffer<float> output (input), block (input.getNumChannels(), bypassBlockSize);
+
+    for (int b = 0; b * bypassBlockSize < input.getNumSamples(); ++b)
+    {
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            block.copyFrom (ch, 0, input, ch, b * bypassBlockSize, bypassBlockSize);
+
+        driver.setBypassed (isBypassed (b));
+        driver.process (block);
+
+        for (int ch = 0; ch < input.getNumChannels(); ++ch)
+            output.copyFrom (ch, b * bypassBlockSize, block, ch, 0, bypassBlockSize);
+    }
+
+    return output;
+}
+
+// The largest difference between neighbouring samples, and where it lies.
+std::pair<float, int> largestStep (const juce::AudioBuffer<float>& audio)
+{
+    std::pair<float, int> largest { 0.0f, 0 };
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+        for (int i = 1; i < audio.getNumSamples(); ++i)
+            if (const float step = std::abs (audio.getSample (ch, i) - audio.getSample (ch, i - 1)); step > largest.first)
+                largest = { step, i };
+    return largest;
+}
+
+struct BypassSetting
+{
+    const char* what;
+    std::function<void (host::HostDriver&)> setUp;
+};
+
+const BypassSetting bypassSettings[] = {
+    { "transport stopped", [] (host::HostDriver& d) { d.playHead().transport.isPlaying = false; } },
+    { "playing, ON off", [] (host::HostDriver& d) { d.setParameter (onID, 0.0f); } },
+    { "playing, mix 0", [] (host::HostDriver& d) { d.setParameter (mixID, 0.0f); } },
+};
+} // namespace
+
+// Property: switching the host's bypass on and off, also part-way through a
+// fade, makes no click: no step between neighbouring output samples exceeds
+// three times the largest step of the 0.5 sine itself (0.0144 at 220 Hz and
+// 48 kHz). Switched in one sample, the bypass stepped by 0.16 to 0.49 here.
+// (The settings keep the plug-in's own output smooth, so that any step is the
+// switch's.)
+TEST (HostBypass, SwitchesWithoutAClick)
+{
+    constexpr double rate = 48000.0;
+    const auto input = sineAtHalfScale (rate, 220 * bypassBlockSize);
+    const float bound = 3.0f * largestStep (input).first;
+
+    // On at block 40, off at 80; on at 120 and off again after three blocks
+    // (mid fade-out), on again after two (mid fade-in), off at 160.
+    const auto bypassed = [] (int b) { return (b >= 40 && b < 80) || (b >= 120 && b < 123) || (b >= 125 && b < 160); };
+
+    for (const auto& setting : bypassSettings)
+    {
+        const auto output = renderWithBypass (input, rate, setting.setUp, bypassed);
+        const auto [step, at] = largestStep (output);
+
+        std::cout << "bypass on and off, " << setting.what << ": largest step " << step << " (the sine's own: " << bound / 3.0f
+                  << ")" << std::endl;
+        EXPECT_LE (step, bound) << setting.what << ": a step of " << step << " at sample " << at << " (block "
+                                << at / bypassBlockSize << "), more than 3 x the sine's own largest step";
+    }
+}
+
+// Property: the bypass fades linearly over trunc (rate x 0.01) samples, from
+// the plug-in's output to the untouched input when it comes on and back when
+// it goes off: sample i of the fade is (1 - i/n) x one + i/n x the other,
+// within 1e-6. While it fades in, the plug-in goes on running as if not
+// bypassed (its side of the fade is the never-bypassed render, playing
+// transport included); once faded in, the input passes bit for bit; before
+// the bypass nothing differs. With the transport stopped the output depends on
+// each block's input alone, so the fade back is checked there.
+TEST (HostBypass, FadesLinearlyOverTenMillisecondsBothWays)
+{
+    struct Case { double rate; bool playing; };
+    const Case cases[] = { { 48000.0, true }, { 48000.0, false }, { 44100.0, true }, { 44100.0, false } };
+
+    constexpr int onAt = 30 * bypassBlockSize, offAt = 60 * bypassBlockSize;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.rate) + " Hz, " + (c.playing ? "playing" : "transport stopped"));
+        const int n = tenMilliseconds (c.rate);
+        const auto input = sineAtHalfScale (c.rate, 100 * bypassBlockSize);
+        const auto setUp = [&] (host::HostDriver& d) { d.playHead().transport.isPlaying = c.playing; };
+        const auto processed = renderWithBypass (input, c.rate, setUp, [] (int) { return false; });
+        const auto output = renderWithBypass (input, c.rate, setUp, [] (int b) { return b >= 30 && b < 60; });
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const auto* in = input.getReadPointer (ch);
+            const auto* wet = processed.getReadPointer (ch);
+            const auto* out = output.getReadPointer (ch);
+
+            for (int i = 0; i < onAt; ++i)
+                ASSERT_EQ (out[i], wet[i]) << "channel " << ch << " sample " << i << " changed before the bypass";
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = (float) i / (float) n;
+                ASSERT_NEAR (out[onAt + i], (1.0f - t) * wet[onAt + i] + t * in[onAt + i], 1.0e-6f)
+                    << "channel " << ch << ", sample " << i << " of the fade to the input";
+            }
+
+            for (int i = onAt + n; i < offAt; ++i)
+                ASSERT_EQ (out[i], in[i]) << "channel " << ch << " sample " << i << ": the faded-in bypass changed the input";
+
+            if (c.playing)
+                continue;
+
+            for (int i = 0; i < n; ++i)
+            {
+                const float t = (float) i / (float) n;
+                ASSERT_NEAR (out[offAt + i], (1.0f - t) * in[offAt + i] + t * wet[offAt + i], 1.0e-6f)
+                    << "channel " << ch << ", sample " << i << " of the fade back from the input";
+            }
+
+            for (int i = offAt + n; i < input.getNumSamples(); ++i)
+                ASSERT_EQ (out[i], wet[i]) << "channel " << ch << " sample " << i << " after the fade back";
+        }
+    }
+}
+
+// Property: after a preparation nothing has been heard yet, so a first block
+// that is bypassed passes the input untouched from its first sample (a host
+// that loads the plug-in bypassed, or prepares it again while bypassed).
+TEST (HostBypass, BypassedFromTheFirstBlockAfterPreparationPassesTheInputUntouched)
+{
+    constexpr double rate = 48000.0;
+    const auto input = sineAtHalfScale (rate, 20 * bypassBlockSize);
+
+    for (const bool processedBefore : { false, true })
+    {
+        SCOPED_TRACE (processedBefore ? "prepared again after processing" : "bypassed from the start");
+        host::HostDriver driver;
+        driver.instantiate();
+        driver.prepare (rate, bypassBlockSize);
+
+        juce::AudioBuffer<float> block (2, bypassBlockSize);
+        if (processedBefore)
+        {
+            for (int b = 0; b < 10; ++b)
+            {
+                block.copyFrom (0, 0, input, 0, b * bypassBlockSize, bypassBlockSize);
+                block.copyFrom (1, 0, input, 1, b * bypassBlockSize, bypassBlockSize);
+                driver.process (block);
+            }
+            driver.prepare (rate, bypassBlockSize);
+        }
+
+        driver.setBypassed (true);
+        for (int b = 0; b < 20; ++b)
+        {
+            block.copyFrom (0, 0, input, 0, b * bypassBlockSize, bypassBlockSize);
+            block.copyFrom (1, 0, input, 1, b * bypassBlockSize, bypassBlockSize);
+            driver.process (block);
+
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < bypassBlockSize; ++i)
+                    ASSERT_EQ (block.getSample (ch, i), input.getSample (ch, b * bypassBlockSize + i))
+                        << "block " << b << " channel " << ch << " sample " << i;
+        }
+    }
+}

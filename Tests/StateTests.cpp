@@ -51,6 +51,16 @@ void setPlain (TarnlowSpindrelAudioProcessor& p, const juce::String& id, float p
 
 float plain (TarnlowSpindrelAudioProcessor& p, const juce::String& id) { return p.treeState.getRawParameterValue (id)->load(); }
 
+// The processor copies the parameters' values into the engine at the start
+// of each block: one sample of silence, as the host's next block.
+void playOneBlock (TarnlowSpindrelAudioProcessor& p)
+{
+    juce::AudioBuffer<float> block (2, 1);
+    block.clear();
+    juce::MidiBuffer midi;
+    p.processBlock (block, midi);
+}
+
 juce::MemoryBlock save (TarnlowSpindrelAudioProcessor& p)
 {
     juce::MemoryBlock b;
@@ -93,18 +103,21 @@ TEST (SavedState, AFreshInstanceWritesTheTenDefaultsInIdentifierOrder)
 TEST (SavedState, RestoringAnEarlierSaveBringsParametersAndEngineBack)
 {
     TarnlowSpindrelAudioProcessor p;
+    p.prepareToPlay (8000.0, 16);
     setNonDefaults (p);
     const auto saved = save (p);
 
     setPlain (p, speedID, 3.0f);
     setPlain (p, depthID, 90.0f);
     setPlain (p, onID, 1.0f);
+    playOneBlock (p);
     restore (p, saved);
 
     EXPECT_EQ (plain (p, speedID), 12.0f);
     EXPECT_FLOAT_EQ (plain (p, depthID), 33.33f);
     EXPECT_EQ (plain (p, onID), 0.0f);
-    EXPECT_EQ ((int) p.engine.speedIndex, 12) << "the engine follows a restore at once";
+    playOneBlock (p);
+    EXPECT_EQ ((int) p.engine.speedIndex, 12) << "the engine follows a restore from the next block";
     EXPECT_FLOAT_EQ ((float) p.engine.depth, 33.33f);
     EXPECT_FALSE (p.engine.isOn);
     EXPECT_TRUE (save (p) == saved);
@@ -129,11 +142,13 @@ TEST (SavedState, DamagedOrForeignBlocksChangeNothing)
     for (const auto& c : cases)
     {
         TarnlowSpindrelAudioProcessor p;
+        p.prepareToPlay (8000.0, 16);
         setNonDefaults (p);
         const auto before = save (p);
 
         restore (p, c.bytes);
         EXPECT_TRUE (save (p) == before) << c.what << " (" << c.bytes.getSize() << " bytes) changed the settings";
+        playOneBlock (p);
         EXPECT_EQ ((float) p.engine.mix, 61.0f) << c.what;
     }
 
@@ -168,6 +183,7 @@ TEST (SavedState, EditedDocumentsAreReadAsHostsAndUsersLeaveThem)
     {
         SCOPED_TRACE (c.what);
         TarnlowSpindrelAudioProcessor p;
+        p.prepareToPlay (8000.0, 16);
         setNonDefaults (p);
         restore (p, documentBlock (c.document));
 
@@ -184,7 +200,8 @@ TEST (SavedState, EditedDocumentsAreReadAsHostsAndUsersLeaveThem)
                 elements += child->getStringAttribute ("id") == *id ? 1 : 0;
             EXPECT_GE (elements, 1) << "no element for " << *id;
         }
-        EXPECT_EQ ((float) p.engine.mix, plain (p, mixID)) << "the engine follows the restore";
+        playOneBlock (p);
+        EXPECT_EQ ((float) p.engine.mix, plain (p, mixID)) << "the engine follows the restore from the next block";
     }
 }
 

@@ -3,7 +3,7 @@
 // Under ThreadSanitizer any data race among them fails the run; everywhere the
 // output must stay finite and inside [-1, 1].
 //
-// SPINDREL_THREADS_SECONDS sets how long the threads run (default 3).
+// SPINDREL_THREADS_SECONDS sets how long the threads run (default 3, for each test).
 
 #include "HostDriver.h"
 #include "ParameterChecks.h"
@@ -91,7 +91,79 @@ TEST (Threads, AutomationStateAndAudioAtOnce)
     EXPECT_GT (automations.load(), 0);
     EXPECT_GT (stateRoundTrips.load(), 0);
 
-    // Once the threads are quiet the engine must hold exactly the parameters' values.
-    processor.updateParameters();
+    // Once the threads are quiet, the next block must run with exactly the parameters' values.
+    driver.process (block);
     EXPECT_EQ (checks::parameterFaults (processor) + checks::engineFaults (processor), "");
+}
+
+// Property: whichever threads change the parameters, once they stop, the next
+// processed block runs with every parameter's latest value. A host changes
+// them on its audio thread (automation) while the editor changes them on the
+// message thread. Here two threads set alternate parameters of the ten (so
+// each parameter's latest value is well defined) at the same moment, round
+// after round, while blocks are processed; after each round, one more block,
+// and the engine's fields must equal the parameters' values. Many short
+// rounds, because a value lost to the race shows only at a round's end.
+TEST (Threads, ChangesFromTwoThreadsAtOnceAllReachTheNextBlock)
+{
+    const auto secondsText = juce::SystemStats::getEnvironmentVariable ("SPINDREL_THREADS_SECONDS", "3");
+    const double seconds = juce::jmax (0.1, secondsText.getDoubleValue());
+
+    host::HostDriver driver;
+    auto& processor = dynamic_cast<TarnlowSpindrelAudioProcessor&> (driver.instantiate());
+    driver.prepare (48000.0, 64);
+    const auto parameters = processor.getParameters();
+
+    // Each changer waits for the next round, makes its changes, and says so.
+    std::atomic<int> round { 0 }, doneInRound { 0 };
+    std::atomic<bool> stop { false };
+
+    const auto changer = [&] (int first)
+    {
+        juce::Random random (first + 1);
+
+        for (int seen = 0;;)
+        {
+            while (round.load() == seen && ! stop)
+                std::this_thread::yield();
+
+            if (stop)
+                return;
+
+            seen = round.load();
+
+            for (int i = first; i < parameters.size(); i += 2)
+                parameters[i]->setValueNotifyingHost (random.nextFloat());
+
+            ++doneInRound;
+        }
+    };
+
+    std::thread audioSide (changer, 0), editorSide (changer, 1);
+
+    juce::AudioBuffer<float> block (2, 64);
+    block.clear();
+    juce::String fault;
+    int rounds = 0;
+    const auto end = juce::Time::getMillisecondCounterHiRes() + seconds * 1000.0;
+
+    while (fault.isEmpty() && juce::Time::getMillisecondCounterHiRes() < end)
+    {
+        doneInRound = 0;
+        ++round;
+
+        while (doneInRound < 2)
+            driver.process (block);
+
+        driver.process (block);
+        fault = checks::engineFaults (processor);
+        ++rounds;
+    }
+
+    stop = true;
+    audioSide.join();
+    editorSide.join();
+
+    std::cout << "threads: " << rounds << " rounds of changes from two threads at once" << std::endl;
+    EXPECT_EQ (fault, "") << "after round " << rounds << " the next block ran with a value other than the parameter's";
 }

@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
                    id + ": \"" + typed + "\" gave the normalised value " + juce::String (normalised));
 
     parameter->setValueNotifyingHost (normalised);
-    const auto fault = checks::parameterFaults (*processor) + checks::engineFaults (*processor);
+    const auto fault = checks::parameterFaults (*processor) + checks::engineFaultsAtTheNextBlock (*processor);
     fuzz::require (fault.isEmpty(), id + ": \"" + typed + "\": " + fault);
 
     const float value = parameter->getValue();

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
     TarnlowSpindrelAudioProcessor restored;
     restored.prepareToPlay (1000.0, 16); // as in a host; a low rate keeps the capture small
     restored.setStateInformation (data, (int) size);
-    const auto fault = checks::parameterFaults (restored) + checks::engineFaults (restored);
+    const auto fault = checks::parameterFaults (restored) + checks::engineFaultsAtTheNextBlock (restored);
     fuzz::require (fault.isEmpty(), "after restoring the input: " + fault);
 
     juce::MemoryBlock saved;
