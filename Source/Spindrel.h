@@ -19,8 +19,7 @@
 // stretch of the driven input (the speed division) and plays it back through
 // two voices: voice A brakes the live signal to a stop over the first half of
 // the capture, voice B spins the start of the capture back up over the second
-// half. Everything here runs on the audio thread, except prepare() and the
-// parameter fields, which other threads write.
+// half. Everything here runs on the audio thread, except prepare().
 template <typename SampleType>
 class Spindrel
 {
@@ -50,7 +49,9 @@ public:
     int numChannels = 0;
     float bpm = 120.0f;
 
-    // Parameter fields, written by the processor from any thread.
+    // Parameter fields: the processor copies the parameters' values into them
+    // at the start of every block, on the audio thread. Relaxed atomics, so
+    // that whoever else sets them (a test, a tool) needs no lock either.
     RelaxedAtomic<bool> isOn { true };
     RelaxedAtomic<int> speedIndex { Parameters::defaultSpeedIndex };
     RelaxedAtomic<int> refreshIndex { Parameters::defaultRefreshIndex };
