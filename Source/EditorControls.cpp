@@ -56,27 +56,11 @@ void setTypedValue (Tree& tree, const juce::String& id, float plainValue)
     parameter->endChangeGesture();
 }
 
-// Upper case, without any white space, and "BARS" read as "BAR".
-juce::String divisionKey (const juce::String& text)
-{
-    juce::String key;
-    for (auto c : text.toUpperCase())
-        if (! juce::CharacterFunctions::isWhitespace (c))
-            key += c;
-
-    return key.endsWith ("BARS") ? key.dropLastCharacters (1) : key;
-}
 } // namespace
 
 int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::String text)
 {
-    const auto typed = divisionKey (text);
-
-    for (int i = 0; i < Parameters::numNoteDivisions; ++i)
-        if (typed == divisionKey (Parameters::noteDivisions[(size_t) i].name))
-            return i;
-
-    return -1;
+    return Parameters::noteDivisionIndex (text);
 }
 
 //==============================================================================

@@ -39,6 +39,31 @@ juce::String percentText (float value, int) { return formatWithUnit ((double) va
 juce::String decibelText (float value, int) { return formatWithUnit ((double) value, " dB"); }
 
 // "nan" is no number a user means; it reads like any other text without one, as 0.
+namespace
+{
+// Upper case, without any white space, and "BARS" read as "BAR".
+juce::String divisionKey (const juce::String& text)
+{
+    juce::String key;
+    for (auto c : text.toUpperCase())
+        if (! juce::CharacterFunctions::isWhitespace (c))
+            key += c;
+
+    return key.endsWith ("BARS") ? key.dropLastCharacters (1) : key;
+}
+} // namespace
+
+int noteDivisionIndex (const juce::String& typed)
+{
+    const auto key = divisionKey (typed);
+
+    for (int i = 0; i < numNoteDivisions; ++i)
+        if (key == divisionKey (noteDivisions[(size_t) i].name))
+            return i;
+
+    return -1;
+}
+
 double leadingNumber (const juce::String& text)
 {
     const auto value = withShortExponent (text).getDoubleValue();

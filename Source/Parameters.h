@@ -47,6 +47,11 @@ namespace Parameters
 
     juce::StringArray noteDivisionNames();
 
+    // The division a typed name means, in any letter case and spacing, with
+    // "BARS" and "BAR" alike ("1/8d", "2 bar"); -1 when it names none. The
+    // editor's labels and the renderer read names the same way.
+    int noteDivisionIndex (const juce::String& typed);
+
     // "0" within 0.005 of zero, otherwise two decimals, then the unit.
     juce::String percentText (float value, int maximumLength);
     juce::String decibelText (float value, int maximumLength);

@@ -103,7 +103,8 @@ TEST (RenderValues, EachFormTheEditorShowsOrTheListPrintsIsRead)
     struct Case { const char* id; const char* text; float plain; };
     const Case cases[] = {
         // Divisions: the editor's and --list's names, --list's indices.
-        { "speed", "1/16", 7.0f }, { "speed", "7", 7.0f }, { "speed", "1/8 D", 11.0f }, { "speed", "1/8 d", 11.0f },
+        { "speed", "1/16", 7.0f }, { "speed", "7", 7.0f }, { "speed", "1/8 D", 11.0f }, { "speed", "1/8 d", 11.0f }, { "speed", "1/8D", 11.0f },
+        { "refresh", "2 bar", 19.0f }, { "speed", "1/64  t", 0.0f },
         { "speed", "0", 0.0f }, { "speed", "19", 19.0f }, { "speed", "1/64 T", 0.0f }, { "speed", "2 BARS", 19.0f },
         { "refresh", "1/2", 16.0f }, { "refresh", "16", 16.0f }, { "refresh", "1 bar", 18.0f }, { "refresh", " 3 ", 3.0f },
         // The switch: the host's text, --list's 0 and 1, and words.
@@ -136,7 +137,7 @@ TEST (RenderValues, EachFormTheEditorShowsOrTheListPrintsIsRead)
         { "depth", "150", "150 is outside 0 to 100 %" }, { "depth", "-0.01 %", "-0.01 is outside 0 to 100 %" },
         { "mix", "100.01%", "outside 0 to 100 %" },      { "output", "25dB", "25 is outside -24 to 24 dB" },
         { "input", "-24.5", "outside -24 to 24 dB" },    { "speed", "20", "20 is outside 0 to 19" },
-        { "speed", "-1", "-1 is outside 0 to 19" },      { "refresh", "7.5", "not a whole number" },
+        { "speed", "-1", "-1 is outside 0 to 19" },      { "depth", "100.004", "100.004 is outside 0 to 100 %" },      { "refresh", "7.5", "not a whole number" },
         { "speed", "1/7", "not one of" },                { "on", "2", "not 0, 1" },
         { "depth", "50 dB", "not a number in %" },       { "output", "-6 %", "not a number in dB" },
         { "mix", "loud", "not a number" },               { "shape", "", "not a number" },

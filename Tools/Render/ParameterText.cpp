@@ -80,9 +80,10 @@ juce::String plainText (double value)
     return text.containsChar ('.') ? text.trimCharactersAtEnd ("0").trimCharactersAtEnd (".") : text;
 }
 
-juce::String outsideText (double typed, double start, double end, const juce::String& unit)
+// Says the value as it was typed: rounded for show, 100.004 would read as 100.
+juce::String outsideText (const juce::String& typed, double start, double end, const juce::String& unit)
 {
-    return plainText (typed) + " is outside " + plainText (start) + " to " + plainText (end) + (unit.isEmpty() ? "" : " " + unit);
+    return typed.trim() + " is outside " + plainText (start) + " to " + plainText (end) + (unit.isEmpty() ? "" : " " + unit);
 }
 
 bool parseChoice (juce::AudioParameterChoice& choice, const juce::String& valueText, float& normalised, juce::String& error)
@@ -100,7 +101,7 @@ bool parseChoice (juce::AudioParameterChoice& choice, const juce::String& valueT
 
         if (*number < 0.0 || *number > (double) lastIndex)
         {
-            error = outsideText (*number, 0.0, (double) lastIndex, {});
+            error = outsideText (valueText, 0.0, (double) lastIndex, {});
             return false;
         }
 
@@ -108,8 +109,9 @@ bool parseChoice (juce::AudioParameterChoice& choice, const juce::String& valueT
         return true;
     }
 
-    // "1 bar" and "1/8 d" are meant as "1 BAR" and "1/8 D".
-    const auto index = choice.choices.indexOf (valueText.trim(), true);
+    // Read as the editor reads them: "1 bar", "1/8d" and "1/8 D" are all meant.
+    const auto index = choice.choices.size() == Parameters::numNoteDivisions ? Parameters::noteDivisionIndex (valueText)
+                                                                              : choice.choices.indexOf (valueText.trim(), true);
 
     if (index < 0)
     {
@@ -153,7 +155,7 @@ bool parseNumber (juce::RangedAudioParameter& parameter, const juce::String& val
 
     if (typed < range.start || typed > range.end)
     {
-        error = outsideText (typed, range.start, range.end, unit);
+        error = outsideText (valueText.substring (0, numberLength), range.start, range.end, unit);
         return false;
     }
 
