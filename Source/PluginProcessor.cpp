@@ -11,10 +11,10 @@ const auto outputTrim = std::pow (10.0f, -0.15f); // fixed -3 dB of headroom
 
 // One channel of the bypass fade: the linear fade of every switch in the
 // plug-in, (1 - t) x from + t x to, here with t the input's share, which is
-// (first + direction x i) / length at sample i. The input is taken as the
-// chain's soft clip would see it at full scale (NaN as silence, infinities at
-// the ends), so that while the plug-in's output is still heard it stays finite
-// and within [-1, 1]; once the fade is over the input passes untouched.
+// (first + direction x i) / length at sample i. The input is taken as it is,
+// so that the fade ends exactly on what the bypass then passes (a hot input,
+// above full scale, included), except that NaN counts as silence and the
+// infinities as full scale, so that while the fade lasts the output is finite.
 void fadeToInput (float* out, const float* processed, const float* input, int numSamples,
                   int first, int direction, int length) noexcept
 {
@@ -22,7 +22,7 @@ void fadeToInput (float* out, const float* processed, const float* input, int nu
     {
         const float t = (float) (first + direction * i) / (float) length;
         const float x = input[i];
-        const float heldInput = x != x ? 0.0f : juce::jlimit (-1.0f, 1.0f, x);
+        const float heldInput = x != x ? 0.0f : std::isinf (x) ? std::copysign (1.0f, x) : x;
         out[i] = (1.0f - t) * processed[i] + t * heldInput;
     }
 }

@@ -109,6 +109,7 @@ private:
 
         driver.prepare (rate, maximumBlock);
         heardSincePreparation = false;
+        processedSamplesSinceBypassed = 1 << 30;
         ++figures.preparations;
         events.add ("prepared at " + juce::String (rate) + " Hz for " + juce::String (maximumBlock) + " samples");
     }
@@ -316,6 +317,7 @@ private:
         {
             ++figures.preparations;
             heardSincePreparation = false; // the host layer prepared again before the block
+            processedSamplesSinceBypassed = 1 << 30;
         }
 
         ++figures.blocks;
@@ -329,6 +331,7 @@ private:
         if (numSamples > 0)
         {
             bypassedSamplesSinceHeard = bypassed ? bypassedSamplesSinceHeard + numSamples : 0;
+            processedSamplesSinceBypassed = bypassed ? 0 : processedSamplesSinceBypassed + numSamples;
             heardSincePreparation = heardSincePreparation || ! bypassed;
         }
 
@@ -346,16 +349,18 @@ private:
             // The host's bypass hands the input on untouched, whatever it holds,
             // once it has faded in: at most 10 ms after the plug-in's output
             // was last heard (none, when nothing was heard since the last
-            // preparation). While it fades, the output is the plug-in's kind:
-            // finite and within [-1, 1] (or already the input itself, where a
-            // fade that began part-way ended sooner).
+            // preparation). While it fades, the output is finite and within
+            // full scale or the input's own level, whichever is larger (or
+            // already the input itself, where a fade that began part-way
+            // ended sooner).
             if (bypassed)
             {
                 const int fadeLeft = heardSincePreparation ? juce::jmax (0, tenMilliseconds() - bypassedSamplesSinceHeard) : 0;
                 const int faded = juce::jmin (fadeLeft, block.getNumSamples());
 
                 for (int i = 0; i < faded; ++i)
-                    ASSERT_TRUE ((std::isfinite (out[i]) && std::abs (out[i]) <= 1.0f) || std::memcmp (&in[i], &out[i], sizeof (float)) == 0)
+                    ASSERT_TRUE ((std::isfinite (out[i]) && std::abs (out[i]) <= juce::jmax (1.0f, std::isfinite (in[i]) ? std::abs (in[i]) : 1.0f))
+                                 || std::memcmp (&in[i], &out[i], sizeof (float)) == 0)
                         << where() << ": channel " << ch << " sample " << i << " of the bypass fade is " << out[i]
                         << " (input " << in[i] << ")";
 
@@ -365,8 +370,12 @@ private:
                 continue;
             }
 
+            // Within 10 ms after a bypass the output fades from the input,
+            // which may run hotter than full scale.
             for (int i = 0; i < block.getNumSamples(); ++i)
-                ASSERT_TRUE (std::isfinite (out[i]) && std::abs (out[i]) <= 1.0f)
+                ASSERT_TRUE (std::isfinite (out[i])
+                             && (std::abs (out[i]) <= 1.0f
+                                 || (processedSamplesSinceBypassed + i < tenMilliseconds() && std::isfinite (in[i]) && std::abs (out[i]) <= std::abs (in[i]))))
                     << where() << ": channel " << ch << " sample " << i << " is " << out[i]
                     << " (input " << in[i] << "); the output must be finite and within [-1, 1]";
         }
@@ -409,6 +418,7 @@ private:
     bool automateEveryBlock = false;
     bool heardSincePreparation = false;  // a processed block since the last preparation
     int bypassedSamplesSinceHeard = 0;   // bypassed samples since the last processed block
+    int processedSamplesSinceBypassed = 1 << 30; // processed samples since the last bypassed block
     juce::MemoryBlock saved;
     std::vector<float> savedValues;
 };

@@ -472,6 +472,22 @@ TEST (HostBypass, SwitchesWithoutAClick)
     }
 }
 
+// A hot input, above full scale as floating-point sessions carry it: the fade
+// ends exactly on the input the bypass then passes, so neither end of it steps
+// (holding the input's share to full scale left a step of 0.6 there).
+TEST (HostBypass, AHotInputFadesWithoutAStep)
+{
+    constexpr double rate = 48000.0;
+    auto input = sineAtHalfScale (rate, 160 * bypassBlockSize);
+    input.applyGain (3.2f); // peaks at 1.6
+    const float bound = 3.0f * largestStep (input).first;
+
+    const auto output = renderWithBypass (input, rate, bypassSettings[0].setUp, [] (int b) { return b >= 40 && b < 100; });
+    const auto [step, at] = largestStep (output);
+    EXPECT_LE (step, bound) << "a step of " << step << " at sample " << at << " (block " << at / bypassBlockSize
+                            << "), more than 3 x the hot sine's own largest step";
+}
+
 // Property: the bypass fades linearly over trunc (rate x 0.01) samples, from
 // the plug-in's output to the untouched input when it comes on and back when
 // it goes off: sample i of the fade is (1 - i/n) x one + i/n x the other,
