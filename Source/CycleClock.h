@@ -75,10 +75,12 @@ public:
         // A jump is judged against the host's own previous position moved on
         // by that block, so the host's rounding of each report never adds up.
         const double q = quartersPerSampleAt (bpm);
-        const bool jumped = ! running || ! hostAnchored || std::abs (ppqPosition - expectedHostPosition) > hostRounding (q);
+        const bool jumped = ! running || ! hostAnchored || ! _continuesLastHostBlock (ppqPosition, q);
 
         hostAnchored = true;
-        expectedHostPosition = ppqPosition + (double) numSamples * q;
+        lastHostPosition = ppqPosition;
+        lastHostQuartersPerSample = q;
+        lastHostBlockLength = numSamples;
 
         if (jumped)
             return HostPosition::jumped;
@@ -150,6 +152,20 @@ public:
     double quartersPerSampleAt (double bpm) const noexcept { return bpm / 60.0 / sampleRate; }
 
 private:
+    // Where the host's last block should have led: moved on at that block's
+    // tempo (a host that steps its tempo at block starts), or at the mean of
+    // that block's and this one's (a host that ramps it through the block).
+    // No loop or locate lands within the host's rounding of either.
+    bool _continuesLastHostBlock (double ppqPosition, double q) const noexcept
+    {
+        const double samples = (double) lastHostBlockLength;
+        const double stepped = lastHostPosition + samples * lastHostQuartersPerSample;
+        const double ramped = lastHostPosition + samples * 0.5 * (lastHostQuartersPerSample + q);
+        const double rounding = hostRounding (q);
+
+        return std::abs (ppqPosition - stepped) <= rounding || std::abs (ppqPosition - ramped) <= rounding;
+    }
+
     void _anchorAt (double newPosition) noexcept
     {
         anchorPosition = newPosition;
@@ -172,6 +188,8 @@ private:
     double sampleRate = 44100.0;
     bool running = false, hostAnchored = false;
 
-    double anchorPosition = 0.0, quartersPerSample = 0.0, cycleEnd = 0.0, expectedHostPosition = 0.0;
+    double anchorPosition = 0.0, quartersPerSample = 0.0, cycleEnd = 0.0;
+    double lastHostPosition = 0.0, lastHostQuartersPerSample = 0.0;
+    int lastHostBlockLength = 0;
     std::int64_t samplesSinceAnchor = 0;
 };

@@ -229,3 +229,61 @@ TEST (SongTiming, AStartJustBeforeABoundaryKeepsTheTrueGrid)
                 << before << " quarter notes before the beat: cycle " << k << " starts at sample " << starts[k];
     }
 }
+
+// A host that ramps its tempo (120 to 240 BPM over 8 s at 48 kHz) reports each
+// block's position on the curve and the tempo at the block's start. However
+// large its blocks, none is taken for a locate (which would play the rest of a
+// cycle dry and lose a gesture), and the cycles stay within the host's rounding
+// allowance (1/480 of a quarter note) of their grid lines, plus what the ramp
+// moves within one block: the host tells a block's tempo at its start only,
+// so inside a block the cycles run at that tempo.
+TEST (SongTiming, ATempoRampIsNoLocate)
+{
+    constexpr double rate = 48000.0, seconds = 8.0;
+    const auto ppqAt = [] (double t) { return 2.0 * t + 0.125 * t * t; }; // 120 + 15 t BPM, integrated, in quarter notes
+    const auto timeOf = [] (double ppq) { return (-2.0 + std::sqrt (4.0 + 0.5 * ppq)) / 0.25; };
+    const double allowance = 1.0 / 480.0 * 60.0 / 120.0 * rate + 1.0; // samples, at the slowest tempo
+
+    for (const int blockSize : { 256, 4096, 16384 })
+    {
+        host::HostDriver driver;
+        driver.instantiate();
+        driver.setChannels (1);
+        testing_render::applySettings (*driver.processor(), { { speedID, (float) speed1_64T }, { refreshID, (float) refresh1_16 } });
+        driver.prepare (rate, blockSize);
+        const float dry = dryValue (rate);
+        juce::AudioBuffer<float> block (1, blockSize);
+        std::vector<double> starts;
+        bool wasDry = true;
+        const auto total = (juce::int64) (seconds * rate);
+        for (juce::int64 at = 0; at < total; at += blockSize)
+        {
+            const double t = (double) at / rate;
+            driver.playHead().transport.bpm = 120.0 + 15.0 * t;
+            driver.playHead().ppqPosition = ppqAt (t);
+            std::fill (block.getWritePointer (0), block.getWritePointer (0) + blockSize, 0.5f);
+            driver.process (block);
+
+            for (int i = 0; i < blockSize; ++i)
+            {
+                const bool isDry = block.getSample (0, i) == dry;
+                if (wasDry && ! isDry)
+                    starts.push_back ((double) (at + i));
+                wasDry = isDry;
+            }
+        }
+
+        // Each gesture is heard from its cycle's second sample (the first one, from sample 0).
+        const auto played = (total + blockSize - 1) / blockSize * blockSize;
+        const int lines = (int) std::floor (ppqAt ((double) (played - 2) / rate) / 0.25) + 1;
+        EXPECT_EQ ((int) starts.size(), lines) << "blocks of " << blockSize << ": " << starts.size() << " gestures for " << lines
+                                               << " grid lines: a block was taken for a locate and waited dry";
+        double worst = 0.0;
+        for (size_t k = 1; k < starts.size(); ++k)
+            worst = juce::jmax (worst, std::abs (timeOf (0.25 * (double) k) * rate + 1.0 - starts[k]));
+
+        const double blockSeconds = blockSize / rate;
+        const double withinBlock = 0.125 * blockSeconds * blockSeconds * 60.0 / 120.0 * rate; // the ramp's quarter notes, in samples
+        EXPECT_LE (worst, allowance + withinBlock) << "blocks of " << blockSize << ": a cycle started " << worst << " samples off its grid line";
+    }
+}
