@@ -1,20 +1,9 @@
 #include "AllocationCounter.h"
+#include "SanitizerHeap.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
- #define SPINDREL_SANITIZER_OWNS_THE_HEAP 1
-#elif defined(__has_feature)
- #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
-  #define SPINDREL_SANITIZER_OWNS_THE_HEAP 1
- #endif
-#endif
-
-#if SPINDREL_SANITIZER_OWNS_THE_HEAP
- #include <sanitizer/allocator_interface.h>
-#endif
 
 // Per thread, so that the host's other threads (and the test's own
 // bookkeeping outside a counted stretch) never show up in the count. The

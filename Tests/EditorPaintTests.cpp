@@ -3,6 +3,7 @@
 
 #include "EditorFixture.h"
 #include "ImageChecks.h"
+#include "SanitizerHeap.h"
 
 #include <BinaryData.h>
 
@@ -12,6 +13,7 @@
 #include <set>
 
 using namespace editortest;
+
 
 namespace
 {
@@ -103,11 +105,17 @@ struct PaintedPictures : juce::ImagePixelData::Listener
     std::set<juce::ImagePixelData*> seen, freed;
 };
 
-// Bytes the heap holds in use, mapped blocks included (large pictures get their own).
+// Bytes the heap holds in use, mapped blocks included (large pictures get their
+// own). Under a sanitizer that owns the heap, glibc's figures stay at zero, so
+// the sanitizer's own count stands in.
 size_t heapInUse()
 {
+#if SPINDREL_SANITIZER_OWNS_THE_HEAP
+    return __sanitizer_get_current_allocated_bytes();
+#else
     const auto info = mallinfo2();
     return info.uordblks + info.hblkhd;
+#endif
 }
 
 double megabytes (size_t bytes) { return (double) bytes / 1.0e6; }
