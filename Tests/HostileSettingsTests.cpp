@@ -5,6 +5,7 @@
 #include "ParameterChecks.h"
 #include "PluginProcessor.h"
 #include "PluginState.h"
+#include "SettingsBlockText.h"
 
 #include <gtest/gtest.h>
 
@@ -179,18 +180,6 @@ TEST (HostileSettings, RepeatedAttributesAreRefused)
     }
 }
 
-// Settings text written straight into a block, as a hand-edited or foreign
-// project would carry it.
-static juce::MemoryBlock blockHolding (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
-    block.append (&length, 4);
-    block.append (xml.toRawUTF8(), length + 1);
-    return block;
-}
-
 // JUCE's XML reader loops forever on a processing instruction followed by text
 // inside an element, with or without white space and comments between them.
 // Such a block is refused (and the restore must return at all).
@@ -208,7 +197,7 @@ TEST (HostileSettings, ProcessingInstructionsFollowedByTextAreRefused)
 
     for (const auto* text : texts)
     {
-        const auto block = blockHolding (text);
+        const auto block = settingsBlockHolding (text);
 
         PreparedProcessor p;
         p.setStateInformation (block.getData(), (int) block.getSize());
@@ -231,7 +220,7 @@ TEST (HostileSettings, HarmlessProcessingInstructionCharactersAreRestored)
 
     for (const auto* text : texts)
     {
-        const auto block = blockHolding (text);
+        const auto block = settingsBlockHolding (text);
 
         PreparedProcessor p;
         p.setStateInformation (block.getData(), (int) block.getSize());
@@ -250,7 +239,7 @@ TEST (HostileSettings, ManyProcessingInstructionsAreCheckedInOnePass)
         text << "<?a?><!---->";
     text << "x</PARAMETERS>";
 
-    const auto block = blockHolding (text.toUTF8());
+    const auto block = settingsBlockHolding (text.toUTF8());
 
     PreparedProcessor p;
     p.setStateInformation (block.getData(), (int) block.getSize());
@@ -334,7 +323,7 @@ juce::MemoryBlock realBlockOfSize (int size)
     auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
     const auto padding = juce::jmax (0, size - (int) saved.getSize());
     text = text.replace ("</PARAMETERS>", juce::String::repeatedString (" ", padding) + "</PARAMETERS>");
-    return blockHolding (text);
+    return settingsBlockHolding (text);
 }
 } // namespace
 
@@ -357,33 +346,33 @@ TEST (HostileSettings, OversizedAndDeeplyNestedBlocksAreRefusedBeforeReading)
     };
 
     const Case cases[] = {
-        { "one element with 40,000 attributes (389 KB)", blockHolding (manyAttributes (40000, false)), false },
-        { "100,000 nested elements (700 KB)", blockHolding (nested (100000, true)), false },
-        { "21,000 nested elements left open (63 KB)", blockHolding (nested (21000, false)), false },
+        { "one element with 40,000 attributes (389 KB)", settingsBlockHolding (manyAttributes (40000, false)), false },
+        { "100,000 nested elements (700 KB)", settingsBlockHolding (nested (100000, true)), false },
+        { "21,000 nested elements left open (63 KB)", settingsBlockHolding (nested (21000, false)), false },
         { "21,000 nested elements in an entity's name (63 KB)",
-          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>&" + repeated ("<b>", 21000) + ";</PARAMETERS>"), false },
-        { "6,000 attributes, the last repeating the first (60 KB)", blockHolding (manyAttributes (6000, true)), false },
-        { "6,000 different attributes (60 KB)", blockHolding (manyAttributes (6000, false)), true },
-        { "elements nested 16 deep", blockHolding (nested (SettingsBlock::deepestNesting, true)), true },
-        { "elements nested 17 deep", blockHolding (nested (SettingsBlock::deepestNesting + 1, true)), false },
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>&" + repeated ("<b>", 21000) + ";</PARAMETERS>"), false },
+        { "6,000 attributes, the last repeating the first (60 KB)", settingsBlockHolding (manyAttributes (6000, true)), false },
+        { "6,000 different attributes (60 KB)", settingsBlockHolding (manyAttributes (6000, false)), true },
+        { "elements nested 16 deep", settingsBlockHolding (nested (SettingsBlock::deepestNesting, true)), true },
+        { "elements nested 17 deep", settingsBlockHolding (nested (SettingsBlock::deepestNesting + 1, true)), false },
         { "a real block padded to 64 KB", realBlockOfSize (SettingsBlock::largestSize), true },
         { "a real block padded to 64 KB and a byte", realBlockOfSize (SettingsBlock::largestSize + 1), false },
         { "a real block", realBlockOfSize (0), true },
         { "11,000 quotes in a value, which a save writes as 66 KB of &quot;",
-          blockHolding ("<PARAMETERS note='" + repeated ("\"", 11000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
+          settingsBlockHolding ("<PARAMETERS note='" + repeated ("\"", 11000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
         { "9,000 quotes in a value, which a save writes as 54 KB of &quot;",
-          blockHolding ("<PARAMETERS note='" + repeated ("\"", 9000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
-        { "an entity other than XML's own", blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0&x;\"/></PARAMETERS>"), false },
+          settingsBlockHolding ("<PARAMETERS note='" + repeated ("\"", 9000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
+        { "an entity other than XML's own", settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0&x;\"/></PARAMETERS>"), false },
         // The settings tree reads "base64:" values as binary data of the size
         // they state: 2 GB, a size that wraps around, or less than follows.
         { "binary data said to be 2,000,000,000 bytes",
-          blockHolding ("<PARAMETERS base64:x=\"2000000000.A\"><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
+          settingsBlockHolding ("<PARAMETERS base64:x=\"2000000000.A\"><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false },
         { "binary data said to be -5 bytes",
-          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"-5.A\"/></PARAMETERS>"), false },
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"-5.A\"/></PARAMETERS>"), false },
         { "binary data longer than it says",
-          blockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"1." + repeated ("A", 4000) + "\"/></PARAMETERS>"), false },
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" base64:x=\"1." + repeated ("A", 4000) + "\"/></PARAMETERS>"), false },
         { "XML's own entities and numbered characters",
-          blockHolding ("<PARAMETERS note=\"&amp;&LT;&#60;&#x3C;\">&quot;&apos;&gt;<PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
+          settingsBlockHolding ("<PARAMETERS note=\"&amp;&LT;&#60;&#x3C;\">&quot;&apos;&gt;<PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true },
     };
 
     for (const auto& c : cases)

@@ -2,6 +2,7 @@
 // clear refusals that leave nothing behind, the listing, names and messages.
 
 #include "RenderToolFixture.h"
+#include "SettingsBlockText.h"
 
 #include "ParameterText.h"
 #include "Parameters.h"
@@ -10,26 +11,16 @@
 
 namespace
 {
-// Loads a settings file the tool saved and reads one parameter's plain value.
 // Settings files the plug-in refuses whole: 100,000 elements nested in one
 // another (700 KB), on which JUCE's XML reader runs out of stack, and a real
 // block padded past 64 KB.
-juce::MemoryBlock settingsBlockHolding (const juce::String& xml)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = (juce::uint32) xml.getNumBytesAsUTF8();
-    block.append (&length, 4);
-    block.append (xml.toRawUTF8(), length + 1);
-    return block;
-}
-
 const juce::MemoryBlock deeplyNestedSettings = settingsBlockHolding (
     "<PARAMETERS>" + juce::String::repeatedString ("<a>", 100000) + juce::String::repeatedString ("</a>", 100000) + "</PARAMETERS>");
 
 const juce::MemoryBlock largeSettings = settingsBlockHolding (
     "<PARAMETERS><PARAM id=\"mix\" value=\"50.0\"/>" + juce::String::repeatedString (" ", 65536) + "</PARAMETERS>");
 
+// Loads a settings file the tool saved and reads one parameter's plain value.
 float savedPlainValue (const juce::File& stateFile, const juce::String& id)
 {
     juce::MemoryBlock bytes;
