@@ -500,7 +500,7 @@ void removeText (juce::XmlElement& element)
 // was restored, as XML again (escaped, so it may come out longer than it came
 // in), with an element added for each parameter the block lacked and the
 // parameters' values written anew. This keeps room for those ten elements and
-// values, and refuses content that would not leave it. The document, without
+// values beside the rest, and refuses content that would not leave it. The document, without
 // its text, is what the tree writes back, and writing it takes one pass where
 // the tree's own writing looks each attribute up among those before it.
 bool fitsWhenSavedAgain (juce::XmlElement& document)
@@ -508,8 +508,13 @@ bool fitsWhenSavedAgain (juce::XmlElement& document)
     constexpr int roomForParameters = 2048;
     removeText (document);
 
+    // Measured without the parameter elements, which a save writes anew, so
+    // that a block the plug-in saved measures as the block it came from.
+    juce::XmlElement withoutParameters (document);
+    withoutParameters.deleteAllChildElementsWithTagName ("PARAM");
+
     juce::MemoryBlock written;
-    juce::AudioProcessor::copyXmlToBinary (document, written);
+    juce::AudioProcessor::copyXmlToBinary (withoutParameters, written);
     return (int) written.getSize() <= SettingsBlock::largestSize - roomForParameters;
 }
 } // namespace
