@@ -8,6 +8,7 @@
 #       notes at 120 BPM) for 6 s, locating while rolling to sample 300000
 #       after 3 s, and holds each stretch against spindrel-render --start at
 #       its song position, bit for bit (compare-kept.py). Exit 1 when any differ.
+#       A run with xruns is taken again (up to four runs).
 #   bash scripts/jack-lv2-check.sh xruns [SECONDS] [PERIODS]
 #       counts the xruns JACK reports while rolling for SECONDS (default 60)
 #       at each period (default "64 1024"), with Spindrel in jalv and with no
@@ -71,10 +72,21 @@ start_jalv() {
 case $mode in
   record)
     period=${2:-1024}
-    start_jack "$period" && start_jalv || exit 1
-    "$client" record spindrel 6 126000 3 300000 "$scratch/kept.bin" || exit 1
-    stop_all
-    python3 scripts/lv2-hosts/compare-kept.py "$scratch/kept.bin" "$render" 120
+    # An xrun means some client missed a period: the recorder may keep a
+    # period twice, or the plug-in may have been handed input the recorder
+    # never saw, so nothing after it can be held bit for bit. A loaded machine
+    # gets the odd xrun; take another run then, and only if every run had
+    # one, hold just the stretches that began where we located.
+    for attempt in 1 2 3 4; do
+      start_jack "$period" && start_jalv || exit 1
+      "$client" record spindrel 6 126000 3 300000 "$scratch/kept.bin" | tee "$scratch/client.log" || exit 1
+      stop_all
+      grep -q '; 0 xruns$' "$scratch/client.log" && break
+      echo "jack-check: run $attempt had xruns"
+    done
+    starts=""
+    grep -q '; 0 xruns$' "$scratch/client.log" || starts="126000,300000"
+    python3 scripts/lv2-hosts/compare-kept.py "$scratch/kept.bin" "$render" 120 48000 2 $starts
     ;;
   xruns)
     seconds=${2:-60}

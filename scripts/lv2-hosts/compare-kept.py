@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Holds what a host played through Spindrel while rolling against spindrel-render.
 
-    compare-kept.py KEPT RENDER BPM [RATE] [CYCLE_QUARTERS]
+    compare-kept.py KEPT RENDER BPM [RATE] [CYCLE_QUARTERS] [STARTS]
 
 KEPT holds, per output sample, the first channel as a 32-bit float and its song
 position in samples as a 32-bit integer (little-endian), as the Ardour recorder
@@ -13,7 +13,11 @@ with what the host played: from the stretch's 481st sample (after the 10 ms in
 which the effect fades in or out around a jump), and from the first cycle
 boundary (a whole multiple of CYCLE_QUARTERS, the default cycle "1/2" = 2) in it.
 Stretches under 100 ms are left out (an xrun can make a transport run a period
-twice or skip one). Exits 1 when any compared sample differs.
+twice or skip one). STARTS, song samples separated by commas, says where the
+transport was sent; when given, stretches that begin anywhere else were begun
+by an xrun (the plug-in may have had input the recorder never saw) and are
+reported, not compared; at least one stretch must still be compared. Exits 1
+when any compared sample differs or nothing was compared.
 """
 import os
 import struct
@@ -29,6 +33,7 @@ def main():
     kept_path, render, bpm = sys.argv[1], sys.argv[2], float(sys.argv[3])
     rate = float(sys.argv[4]) if len(sys.argv) > 4 else 48000.0
     cycle = float(sys.argv[5]) if len(sys.argv) > 5 else 2.0
+    starts = {int(x) for x in sys.argv[6].split(",")} if len(sys.argv) > 6 else None
     raw = open(kept_path, "rb").read()
     values = list(struct.iter_unpack("<fi", raw))
     if not values:
@@ -42,7 +47,7 @@ def main():
             begin = i
 
     samples_per_quarter = rate * 60.0 / bpm
-    failed = False
+    failed, compared = False, 0
     with tempfile.TemporaryDirectory() as scratch:
         for number, (lo, hi) in enumerate(stretches):
             first, length = values[lo][1], hi - lo
@@ -52,6 +57,10 @@ def main():
             if length < 4800:
                 print("stretch %d: song samples %d..%d (%d samples): too short to compare" % (number, first, first + length, length))
                 continue
+            if starts is not None and first not in starts:
+                print("stretch %d: song samples %d..%d: begun by an xrun, not compared" % (number, first, first + length))
+                continue
+            compared += 1
             source = os.path.join(scratch, "in%d.wav" % number)
             output = os.path.join(scratch, "out%d.wav" % number)
             ch = [testsignal.to_float(testsignal.sample(first + i, rate)) for i in range(length)]
@@ -75,7 +84,9 @@ def main():
                 report.append("%s: %d of %d samples differ (largest %.3g)" % (name, differ, length - start, largest))
                 failed = failed or differ > 0
             print("stretch %d: song samples %d..%d (%.4f quarter notes on), %s" % (number, first, first + length, ppq, "; ".join(report)))
-    sys.exit(1 if failed else 0)
+    if compared == 0:
+        print("no stretch was long enough to compare")
+    sys.exit(1 if failed or compared == 0 else 0)
 
 
 if __name__ == "__main__":
