@@ -4,10 +4,12 @@
 #include "AudioFileWriting.h"
 #include "BlockGrid.h"
 #include "DemoLoop.h"
+#include "FactoryPresets.h"
 #include "GesturePlot.h"
 #include "MusicalPosition.h"
 #include "OutputFile.h"
 #include "ParameterText.h"
+#include "Parameters.h"
 #include "PluginState.h"
 #include "ProgressBar.h"
 #include "RenderInput.h"
@@ -70,6 +72,21 @@ bool loadState (const juce::File& file, juce::MemoryBlock& state, juce::String& 
     return true;
 }
 
+// The factory presets, for --list: name and idea, then the settings.
+juce::String presetListing()
+{
+    juce::String text ("Factory presets (--preset NAME):\n");
+    for (const auto& preset : FactoryPresets::all())
+    {
+        text << "  " << juce::String (preset.name).paddedRight (' ', 22) << preset.description << "\n"
+             << "  " << juce::String().paddedRight (' ', 22) << "speed " << preset.speed << ", refresh " << preset.refresh
+             << ", depth " << preset.depth << ", shape " << preset.shape << ", offset " << preset.offset
+             << ", slice " << preset.slice << ", input " << preset.input << ", mix " << preset.mix
+             << ", output " << preset.output << (preset.on ? "" : ", off") << "\n";
+    }
+    return text;
+}
+
 // A typed value for a parameter, read through the parameter's own texts.
 bool resolveValue (host::HostDriver& driver, const juce::String& option,
                    const RenderOptions::Setting& setting, float& normalised, juce::String& error)
@@ -98,6 +115,17 @@ bool resolveValue (host::HostDriver& driver, const juce::String& option,
 
 bool resolveSettings (const RenderOptions& options, host::HostDriver& driver, RenderJob& job, juce::String& error)
 {
+    // A preset is every parameter set at once, ahead of --set.
+    if (const auto* preset = FactoryPresets::find (options.preset))
+    {
+        for (const auto* id : Parameters::idsInHostOrder())
+        {
+            auto* parameter = driver.findParameter (*id);
+            jassert (parameter != nullptr);
+            job.values.push_back ({ *id, parameter->convertTo0to1 (FactoryPresets::plainValue (*preset, *id)) });
+        }
+    }
+
     for (const auto& setting : options.settings)
     {
         RenderJob::Value value { setting.id };
@@ -201,7 +229,7 @@ int run (const juce::StringArray& arguments)
 
     if (options.listParameters)
     {
-        std::cout << ParameterText::listing (*driver.processor());
+        std::cout << ParameterText::listing (*driver.processor()) << "\n" << presetListing();
         return succeeded;
     }
 

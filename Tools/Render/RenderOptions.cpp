@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "FactoryPresets.h"
+
 #include "MusicalPosition.h"
 #include "OutputFile.h"
 
@@ -68,6 +70,13 @@ bool checkCombinations (RenderOptions& options, const juce::StringArray& renderO
     {
         error = "--bpm " + TempoMap::formatNumber (options.tempo.getStartBpm())
                 + " is never heard: --tempo sets the tempo from 0 s; leave out one of them";
+        return false;
+    }
+
+    // Both set every parameter, so one would silently undo the other.
+    if (options.preset.isNotEmpty() && options.stateToLoad != juce::File())
+    {
+        error = "--preset and --state each set every parameter; give one of them (--set values apply on top of either)";
         return false;
     }
 
@@ -229,6 +238,21 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
             options.changes.push_back (change);
             renderOnlyOptions.addIfNotAlreadyThere (option);
         }
+        else if (option == "--preset")
+        {
+            if (! needValue())
+                return false;
+
+            if (FactoryPresets::find (value) == nullptr)
+            {
+                juce::StringArray names;
+                for (const auto& preset : FactoryPresets::all())
+                    names.add (juce::String ("\"") + preset.name + "\"");
+                error = "--preset: no preset \"" + value + "\" (the presets are " + names.joinIntoString (", ") + ")";
+                return false;
+            }
+            options.preset = value;
+        }
         else if (option == "--state")
         {
             if (! needValue())
@@ -319,11 +343,15 @@ demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
   --at SEC ID=VALUE     automation: change a parameter from the first block
                         that starts at or after SEC, e.g. --at 4 on=0
                         (repeatable)
-  --state FILE          load saved settings first (--set values apply after)
+  --preset NAME         start from a factory preset (--list names them; any
+                        letter case); --set values apply on top of it
+  --state FILE          load saved settings first (--set values apply after);
+                        not with --preset, since both set every parameter
   --save-state FILE     write the settings as they stand after the render
   --plot FILE.png       draw one cycle of the gesture for these settings and
                         tempo, and render nothing
-  --list                print the parameters and note divisions, then stop
+  --list                print the parameters, note divisions and factory
+                        presets, then stop
   -q, --quiet           no progress bar, summary line or warnings
   -h, --help            this text
 

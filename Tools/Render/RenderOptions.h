@@ -35,6 +35,7 @@ struct RenderOptions
     std::vector<Setting> settings; // in command-line order; a later one for the same ID wins
     std::vector<TimedSetting> changes; // in command-line order
     juce::File stateToLoad, stateToSave;
+    juce::String preset; // a factory preset's name, as typed; none: the defaults
     SampleFormat sampleFormat = SampleFormat::int24;
     AudioFileWriting::Format outputFormat = AudioFileWriting::Format::wav;
     juce::File plot; // none: render audio
