@@ -2,6 +2,9 @@
 # the tests, the tools and the benchmarks link, plus the format wrappers.
 
 set(SPINDREL_LV2_URI "https://tarnlow.com/plugins/spindrel")
+# Never change these: hosts and saved projects know the plug-in by them.
+set(spindrel_manufacturer_code Tnlw)
+set(spindrel_plugin_code Pndl)
 
 set(spindrel_formats VST3 LV2 Standalone)
 if(APPLE)
@@ -23,8 +26,8 @@ juce_add_plugin(Spindrel
     COMPANY_WEBSITE "https://tarnlow.com"
     DESCRIPTION "Tempo-synced turntable stop and spin-up"
     BUNDLE_ID "com.tarnlow.spindrel"
-    PLUGIN_MANUFACTURER_CODE Tnlw
-    PLUGIN_CODE Pndl
+    PLUGIN_MANUFACTURER_CODE ${spindrel_manufacturer_code}
+    PLUGIN_CODE ${spindrel_plugin_code}
     VERSION 1.4.0
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE

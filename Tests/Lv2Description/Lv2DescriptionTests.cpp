@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 
 namespace lv2check
@@ -89,6 +90,90 @@ TEST (Lv2Tools, Lv2infoFilesItAsADelayPluginWithoutAnEmptyEmail)
     EXPECT_EQ (info.out.find ("Author Email"), std::string::npos)
         << "an e-mail that is no address (an empty <> reads as a file path): " << info.out;
     EXPECT_NE (info.out.find ("\tAuthor Homepage:   https://tarnlow.com\n"), std::string::npos) << info.out;
+}
+
+// The factory presets, by name, and no unnamed one (JUCE writes one for its
+// program 0, which hosts show as an empty entry).
+TEST (Lv2Tools, Lv2infoListsTheNamedPresetsAndNoEmptyOne)
+{
+    const auto info = runLilvTool ("lv2info", "'" + uri + "'");
+    const auto at = info.out.find ("\tPresets: \n");
+    ASSERT_NE (at, std::string::npos) << "lv2info lists no presets: " << info.out;
+
+    std::vector<std::string> names;
+    for (auto line = info.out.find ('\n', at) + 1; line < info.out.size();)
+    {
+        const auto end = info.out.find ('\n', line);
+        const auto text = info.out.substr (line, end - line);
+        if (text.rfind ("\t         ", 0) != 0)
+            break;
+        names.push_back (text.substr (10));
+        line = end + 1;
+    }
+
+    EXPECT_EQ (names.size(), 12u) << info.out.substr (at, 600);
+    for (const auto& name : names)
+        EXPECT_FALSE (name.find_first_not_of (' ') == std::string::npos) << "an unnamed preset";
+    for (const char* name : { "Half-Bar Brake", "Last-Beat Stop", "Spin-Up Into The One", "Driven Spin" })
+        EXPECT_NE (std::find (names.begin(), names.end(), name), names.end()) << name;
+}
+
+// LV2's validator (lv2_validate: sord_validate over LV2's own schemas) on a
+// bundle folder: the complaints that concern what the build adds to JUCE's
+// description (the presets, the key their settings are stored under) or the
+// program preset it removes. JUCE's own description draws a few more (port
+// properties on parameters, its UI's features), which are not counted here.
+std::vector<std::string> validatorComplaintsAboutThePresets (const std::string& bundle)
+{
+    // The complaints come on standard error, the count on standard output.
+    const auto result = runCommand ("lv2_validate '" + bundle + "'/*.ttl");
+    const auto text = result.err + result.out;
+    if (text.find ("Found ") == std::string::npos && text.find ("No errors") == std::string::npos)
+        return { "lv2_validate did not run (is sordi installed?): " + text };
+
+    // Each complaint is "error: ..." followed by indented lines naming the triple.
+    std::vector<std::string> complaints;
+    std::string complaint;
+    std::istringstream lines (text);
+    const auto keep = [&]
+    {
+        for (const char* ours : { ":preset", ":StateString", ":Program", "presets#", "state#" })
+            if (complaint.find (ours) != std::string::npos)
+                return complaints.push_back (complaint);
+    };
+    for (std::string line; std::getline (lines, line);)
+    {
+        if (line.rfind ("       ", 0) == 0 || line.empty())
+        {
+            complaint += "\n" + line;
+            continue;
+        }
+        keep();
+        complaint = line;
+    }
+    keep();
+    return complaints;
+}
+
+TEST (Lv2Tools, TheValidatorFindsNothingWrongWithThePresets)
+{
+    const auto bundle = lv2Folder + "/Spindrel.lv2";
+    ASSERT_EQ (runCommand ("test -s '" + bundle + "/presets.ttl'").status, 0) << "no presets.ttl in " << bundle;
+    for (const auto& complaint : validatorComplaintsAboutThePresets (bundle))
+        ADD_FAILURE() << "about what the build writes:\n" << complaint;
+}
+
+// The check above, proved on a copy of the bundle that still lists JUCE's
+// program preset, whose state key no schema defines.
+TEST (Lv2Tools, TheValidatorCheckCatchesJucesProgramPreset)
+{
+    const auto scratch = runCommand ("mktemp -d").out;
+    const auto copy = scratch.substr (0, scratch.size() - 1) + "/Spindrel.lv2";
+    ASSERT_EQ (runCommand ("cp -r '" + lv2Folder + "/Spindrel.lv2' '" + copy + "' && (printf '%s\\n' "
+                           "'<" + uri + ":preset1> a pset:Preset ; lv2:appliesTo <" + uri + "> ; rdfs:label \"\" ;' "
+                           "'  state:state [ <" + uri + ":Program> \"0\"^^xsd:int ; ] .' >> '" + copy + "/manifest.ttl')").status, 0);
+    EXPECT_FALSE (validatorComplaintsAboutThePresets (copy).empty()) << "the check missed the undefined Program key";
+    runCommand ("rm -rf '" + scratch.substr (0, scratch.size() - 1) + "'");
 }
 
 TEST (Lv2Tools, Lv2infoShowsStereoAudioPortsALatencyPortAndNoMidi)

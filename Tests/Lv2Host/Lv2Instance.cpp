@@ -3,6 +3,8 @@
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
+#include <lv2/presets/presets.h>
+#include <lv2/state/state.h>
 #include <lv2/time/time.h>
 
 #include <cmath>
@@ -113,6 +115,54 @@ Lv2Instance::~Lv2Instance()
         lilv_instance_deactivate (instance);
         lilv_instance_free (instance);
     }
+}
+
+std::vector<std::pair<std::string, std::string>> Lv2Instance::presets() const
+{
+    std::vector<std::pair<std::string, std::string>> found;
+    const Node presetClass { lilv_new_uri (world.get(), LV2_PRESETS__Preset) };
+    const Node labelKey { lilv_new_uri (world.get(), LILV_NS_RDFS "label") };
+    auto* related = lilv_plugin_get_related (plugin, presetClass.get());
+
+    LILV_FOREACH (nodes, i, related)
+    {
+        const auto* preset = lilv_nodes_get (related, i);
+        lilv_world_load_resource (world.get(), preset);
+        const Node label { lilv_world_get (world.get(), preset, labelKey.get(), nullptr) };
+        found.emplace_back (lilv_node_as_uri (preset), label != nullptr ? lilv_node_as_string (label.get()) : "");
+    }
+    lilv_nodes_free (related);
+    return found;
+}
+
+bool Lv2Instance::applyPreset (const std::string& presetUri)
+{
+    const Node preset { lilv_new_uri (world.get(), presetUri.c_str()) };
+    auto* state = lilv_state_new_from_world (world.get(), &mapFeatureData, preset.get());
+    if (state == nullptr)
+        return false;
+    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+    lilv_state_free (state);
+    return true;
+}
+
+std::string Lv2Instance::savedString (const std::string& key)
+{
+    const auto* interface = static_cast<const LV2_State_Interface*> (lilv_instance_get_extension_data (instance, LV2_STATE__interface));
+    if (interface == nullptr)
+        return {};
+
+    struct Wanted { LV2_URID key, stringType; std::string value; };
+    Wanted wanted { map (key.c_str()), map (LV2_ATOM__String), {} };
+    const auto store = [] (LV2_State_Handle handle, uint32_t k, const void* value, size_t size, uint32_t type, uint32_t) -> LV2_State_Status
+    {
+        auto& w = *static_cast<Wanted*> (handle);
+        if (k == w.key && type == w.stringType && size > 0)
+            w.value.assign (static_cast<const char*> (value), size - 1); // without the terminating zero
+        return LV2_STATE_SUCCESS;
+    };
+    interface->save (lilv_instance_get_handle (instance), store, &wanted, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data());
+    return wanted.value;
 }
 
 LV2_URID Lv2Instance::map (const char* uri)

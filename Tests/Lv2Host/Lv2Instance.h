@@ -51,6 +51,18 @@ public:
     void run (const std::vector<const float*>& inputs, const std::vector<float*>& outputs, int numSamples,
               const std::vector<PositionObject>& objects);
 
+    // The presets the bundle offers for the plug-in, by URI, with their labels.
+    std::vector<std::pair<std::string, std::string>> presets() const;
+
+    // Loads the preset as lilv reads it from the bundle and restores it into
+    // the running plug-in, as a host's preset menu does. False if lilv could
+    // not read it.
+    bool applyPreset (const std::string& presetUri);
+
+    // The value the plug-in saves under this state key, as a host saving a
+    // project asks for it ("" when it saves none, or not as a string).
+    std::string savedString (const std::string& key);
+
 private:
     LV2_URID map (const char* uri);
     void writeObjects (const std::vector<PositionObject>& objects);
