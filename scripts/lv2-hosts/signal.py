@@ -99,7 +99,8 @@ def main():
                     largest, where = d, i
         print("compared %d samples (%d..%d): %d differ, largest %.3g at %d, first at %d, lengths %d and %d"
               % (hi - lo, lo, hi, count, largest, where, first, len(a[0]), len(b[0])))
-        sys.exit(0 if count == 0 else 1)
+        # A cut-short file (a host that died mid-export) compares nothing: a failure.
+        sys.exit(0 if count == 0 and hi > lo and len(a[0]) == len(b[0]) else 1)
     else:
         print(__doc__)
         sys.exit(2)
