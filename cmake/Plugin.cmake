@@ -25,7 +25,7 @@ juce_add_plugin(Spindrel
     BUNDLE_ID "com.tarnlow.spindrel"
     PLUGIN_MANUFACTURER_CODE Tnlw
     PLUGIN_CODE Pndl
-    VERSION 1.4.0
+    VERSION ${PROJECT_VERSION}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
