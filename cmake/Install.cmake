@@ -44,10 +44,15 @@ if(SPINDREL_BUILD_PLUGIN_FORMATS)
     # Factory presets for VST3 hosts are written here; none yet is no error.
     set(spindrel_vst3_presets "${CMAKE_BINARY_DIR}/presets/vst3")
 
+    # Hosts load the libraries in the bundles, nobody runs them: rw-r--r--, as
+    # Debian has shared libraries (the linker leaves them executable).
+    set(spindrel_bundle_permissions
+        FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+        DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
     install(DIRECTORY "${spindrel_artefacts}/VST3/Spindrel.vst3"
-            DESTINATION lib/vst3 COMPONENT plugins USE_SOURCE_PERMISSIONS)
+            DESTINATION lib/vst3 COMPONENT plugins ${spindrel_bundle_permissions})
     install(DIRECTORY "${spindrel_artefacts}/LV2/Spindrel.lv2"
-            DESTINATION lib/lv2 COMPONENT plugins USE_SOURCE_PERMISSIONS)
+            DESTINATION lib/lv2 COMPONENT plugins ${spindrel_bundle_permissions})
     install(DIRECTORY "${spindrel_vst3_presets}/"
             DESTINATION "${SPINDREL_INSTALL_VST3_PRESETDIR}" COMPONENT plugins OPTIONAL
             FILES_MATCHING PATTERN "*.vstpreset")
@@ -58,11 +63,34 @@ if(SPINDREL_BUILD_PLUGIN_FORMATS)
                   include(\"${CMAKE_SOURCE_DIR}/cmake/UserInstall.cmake\")"
             COMPONENT user-plugins EXCLUDE_FROM_ALL)
 
+    # `cmake --install --strip`, and CPack with CPACK_STRIP_FILES, strip what
+    # install(TARGETS) installs; the bundles are copied as folders, so their
+    # libraries are stripped here, as Debian's packaging strips them (dh_strip:
+    # the compiler's .comment and .note sections go too).
+    string(CONFIGURE [=[
+        if(CMAKE_INSTALL_DO_STRIP)
+            file(GLOB_RECURSE libraries
+                 "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/vst3/Spindrel.vst3/*.so"
+                 "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/lib/lv2/Spindrel.lv2/*.so")
+            execute_process(COMMAND "@CMAKE_STRIP@" --strip-unneeded --remove-section=.comment
+                                    --remove-section=.note ${libraries}
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endif()]=] spindrel_strip_bundles @ONLY)
+    install(CODE "${spindrel_strip_bundles}" COMPONENT plugins)
+
     add_dependencies(SpindrelInstallFiles Spindrel_VST3 Spindrel_LV2)
 endif()
 
 if(SPINDREL_BUILD_TOOLS)
     install(TARGETS spindrel-render RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}" COMPONENT tools)
+    # What a stripping install leaves of the compiler's notes, as for the bundles.
+    string(CONFIGURE [=[
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(COMMAND "@CMAKE_STRIP@" --remove-section=.comment --remove-section=.note
+                                    "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/@CMAKE_INSTALL_BINDIR@/spindrel-render"
+                            COMMAND_ERROR_IS_FATAL ANY)
+        endif()]=] spindrel_strip_tool @ONLY)
+    install(CODE "${spindrel_strip_tool}" COMPONENT tools)
 
     # The manual page is the tool's own --help and --version, as help2man
     # sets them out, so it cannot tell of options the tool does not take.

@@ -36,8 +36,11 @@ endif()
 message(STATUS "Installing the plug-ins for ${home}")
 
 set(presetFolder "${home}/.vst3/presets/Tarnlow/Spindrel")
-file(INSTALL "${SPINDREL_VST3_BUNDLE}" DESTINATION "${home}/.vst3" USE_SOURCE_PERMISSIONS)
-file(INSTALL "${SPINDREL_LV2_BUNDLE}" DESTINATION "${home}/.lv2" USE_SOURCE_PERMISSIONS)
+# The modes the system install gives them (cmake/Install.cmake).
+set(permissions FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+file(INSTALL "${SPINDREL_VST3_BUNDLE}" DESTINATION "${home}/.vst3" ${permissions})
+file(INSTALL "${SPINDREL_LV2_BUNDLE}" DESTINATION "${home}/.lv2" ${permissions})
 if(IS_DIRECTORY "${SPINDREL_VST3_PRESETS}")
     file(INSTALL "${SPINDREL_VST3_PRESETS}/" DESTINATION "${presetFolder}" FILES_MATCHING PATTERN "*.vstpreset")
 endif()

@@ -12,7 +12,9 @@
 # - `--component user-plugins`: the plug-ins and presets in ~/.vst3 and ~/.lv2
 #   of the HOME set when installing (two homes, one after the other), and as
 #   root with SUDO_USER set, in that user's home, owned by that user.
-# Each bundle must arrive file for file as built, presets included.
+# Each bundle must arrive file for file as built, presets included, every file
+# in it rw-r--r-- (hosts load its library, nobody runs it); the renderer
+# rwxr-xr-x.
 
 cmake_minimum_required(VERSION 3.22)
 
@@ -86,13 +88,26 @@ function(check_files what root)
     endif()
 endfunction()
 
+# Every file under the folder must have the mode (as stat prints it, e.g. 644).
+function(check_modes what folder mode)
+    file(GLOB_RECURSE files LIST_DIRECTORIES FALSE "${folder}/*")
+    foreach(file IN LISTS files)
+        execute_process(COMMAND stat -c %a "${file}" OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT found STREQUAL mode)
+            string(APPEND failures "  ${what}: ${file} has mode ${found}, not ${mode}\n")
+        endif()
+    endforeach()
+    set(failures "${failures}" PARENT_SCOPE)
+endfunction()
+
 set(clean --unset=DESTDIR --unset=SUDO_USER)
 
 # The system layout, under two prefixes: /usr as the package has it, and one
 # that is nobody's default.
 foreach(prefix /usr /opt/spindrel-check)
-    set(destdir "${SCRATCH}/system${prefix}")
-    set(home "${SCRATCH}/home-untouched${prefix}")
+    string(MAKE_C_IDENTIFIER "prefix${prefix}" name)
+    set(destdir "${SCRATCH}/${name}")
+    set(home "${SCRATCH}/home-untouched-${name}")
     file(MAKE_DIRECTORY "${home}")
     install_with(output ${clean} "DESTDIR=${destdir}" "HOME=${home}"
                  "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}")
@@ -105,9 +120,8 @@ foreach(prefix /usr /opt/spindrel-check)
     check_files("cmake --install --prefix ${prefix}" "${destdir}" ${expected})
     check_files("the home folder, after cmake --install --prefix ${prefix}" "${home}")
 
-    if(NOT IS_DIRECTORY "${destdir}/${p}/lib/vst3" OR NOT IS_DIRECTORY "${destdir}/${p}/lib/lv2")
-        continue()
-    endif()
+    check_modes("cmake --install --prefix ${prefix}" "${destdir}/${p}/lib" 644)
+    check_modes("cmake --install --prefix ${prefix}" "${destdir}/${p}/bin" 755)
 
     set(binary "${destdir}/${p}/bin/spindrel-render")
     execute_process(COMMAND "${binary}" --version RESULT_VARIABLE status OUTPUT_VARIABLE version)
@@ -118,7 +132,7 @@ endforeach()
 
 # The manual page: help2man's setting-out of this version's --help, every
 # long option included.
-execute_process(COMMAND gzip -dc "${SCRATCH}/system/usr/usr/share/man/man1/spindrel-render.1.gz"
+execute_process(COMMAND gzip -dc "${SCRATCH}/prefix_usr/usr/share/man/man1/spindrel-render.1.gz"
                 RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE page)
 execute_process(COMMAND "${RENDER}" --help OUTPUT_VARIABLE help)
 string(REGEX MATCHALL "--[a-z-]+" longOptions "${help}")
@@ -157,6 +171,7 @@ foreach(user a b)
     file(MAKE_DIRECTORY "${home}")
     install_with(output ${clean} "HOME=${home}" "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --component user-plugins)
     check_files("cmake --install --component user-plugins with HOME=${home}" "${home}" ${expected})
+    check_modes("cmake --install --component user-plugins with HOME=${home}" "${home}" 644)
 endforeach()
 
 # Under sudo: the home of the user who ran it, whatever HOME says, and theirs.
