@@ -42,6 +42,9 @@ add_custom_target(SpindrelInstallFiles)
 if(SPINDREL_BUILD_PLUGIN_FORMATS)
     set(spindrel_artefacts "${CMAKE_BINARY_DIR}/Spindrel_artefacts/$<CONFIG>")
     # Factory presets for VST3 hosts are written here; none yet is no error.
+    # Whatever writes them (and the LV2 presets into the bundle) must be among
+    # SpindrelInstallFiles' dependencies, so the package and main.sh's
+    # install find them built.
     set(spindrel_vst3_presets "${CMAKE_BINARY_DIR}/presets/vst3")
 
     # Hosts load the libraries in the bundles, nobody runs them: rw-r--r--, as
