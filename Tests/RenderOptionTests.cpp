@@ -332,6 +332,30 @@ TEST_F (RenderCommandLine, RefusalsExplainThemselvesAndLeaveNoFile)
     }
 }
 
+// Property: --version prints "spindrel-render X.Y.Z", X.Y.Z being the version
+// CMakeLists.txt sets, as the one line on standard output, exits with 0 and
+// renders nothing, also beside other options (as --help does); given a value
+// it is a mistake on the command line and exits with 2.
+TEST_F (RenderCommandLine, VersionNamesTheProjectsVersionAndRendersNothing)
+{
+    const auto before = filesInFolder();
+    const juce::StringArray commandLines[] = { { "--version" }, { "in.wav", "--version" }, { "--version", "-o", "x.wav" } };
+
+    for (const auto& arguments : commandLines)
+    {
+        SCOPED_TRACE (arguments.joinIntoString (" "));
+        const auto run = runTool (arguments);
+        EXPECT_EQ (run.exitCode, 0) << run.standardError;
+        EXPECT_EQ (run.standardOutput.toStdString(), "spindrel-render " SPINDREL_VERSION "\n");
+        EXPECT_TRUE (run.standardError.isEmpty()) << run.standardError;
+        EXPECT_EQ (filesInFolder(), before) << "files changed";
+    }
+
+    const auto withValue = runTool ({ "--version=2" });
+    EXPECT_EQ (withValue.exitCode, 2);
+    EXPECT_TRUE (withValue.standardError.contains ("--version takes no value")) << withValue.standardError;
+}
+
 // Property: without -o the result lands beside the input as
 // NAME-spindrel.wav (24-bit by default), or as spindrel-demo.wav in the
 // working folder; the summary line names input, output, duration, tempo and

@@ -28,7 +28,7 @@ juce_add_plugin(Spindrel
     BUNDLE_ID "com.tarnlow.spindrel"
     PLUGIN_MANUFACTURER_CODE ${spindrel_manufacturer_code}
     PLUGIN_CODE ${spindrel_plugin_code}
-    VERSION 1.4.0
+    VERSION ${PROJECT_VERSION}
     IS_SYNTH FALSE
     NEEDS_MIDI_INPUT FALSE
     NEEDS_MIDI_OUTPUT FALSE
@@ -118,13 +118,3 @@ target_link_libraries(SpindrelShared INTERFACE Spindrel)
 target_include_directories(SpindrelShared INTERFACE
     $<TARGET_PROPERTY:Spindrel,INCLUDE_DIRECTORIES>
     $<TARGET_PROPERTY:SpindrelBinaryData,INTERFACE_INCLUDE_DIRECTORIES>)
-
-# `cmake --install <build> --component plugins` copies the bundles where
-# Linux hosts look for them.
-if(SPINDREL_BUILD_PLUGIN_FORMATS AND UNIX AND NOT APPLE)
-    set(spindrel_artefacts "${CMAKE_BINARY_DIR}/Spindrel_artefacts/$<CONFIG>")
-    install(DIRECTORY "${spindrel_artefacts}/VST3/Spindrel.vst3"
-            DESTINATION "$ENV{HOME}/.vst3" COMPONENT plugins USE_SOURCE_PERMISSIONS)
-    install(DIRECTORY "${spindrel_artefacts}/LV2/Spindrel.lv2"
-            DESTINATION "$ENV{HOME}/.lv2" COMPONENT plugins USE_SOURCE_PERMISSIONS)
-endif()

@@ -7,7 +7,13 @@ bash scripts/setup.sh
 # Only what this script installs and runs; scripts/test.sh builds the tests.
 bash scripts/build.sh --target Spindrel_VST3 Spindrel_LV2 Spindrel_Standalone spindrel-render
 BUILD_DIR="${BUILD_DIR:-build}"
-cmake --install "$BUILD_DIR" --component plugins
+# Into the home of whoever runs this, read now; under sudo, the home of the
+# user who ran sudo (cmake/UserInstall.cmake), which is also the one named below.
+cmake --install "$BUILD_DIR" --component user-plugins
+home="$HOME"
+if [ "$(id -u)" -eq 0 ] && [ -n "${SUDO_USER:-}" ] && [ "$SUDO_USER" != root ]; then
+  home="$(getent passwd "$SUDO_USER" | cut -d: -f6)"
+fi
 
 RENDER="$PWD/$BUILD_DIR/Tools/spindrel-render"
 mkdir -p out
@@ -23,8 +29,8 @@ echo "  with Spindrel  $PWD/out/spindrel-demo.wav"
 echo "  dry            $PWD/out/spindrel-demo-dry.wav"
 echo
 echo "Plug-ins installed:"
-echo "  VST3        $HOME/.vst3/Spindrel.vst3"
-echo "  LV2         $HOME/.lv2/Spindrel.lv2"
+echo "  VST3        $home/.vst3/Spindrel.vst3"
+echo "  LV2         $home/.lv2/Spindrel.lv2"
 echo "  Standalone  $PWD/$BUILD_DIR/Spindrel_artefacts/Release/Standalone/Spindrel"
 echo
 echo "Render your own audio:  $RENDER yourfile.wav --set speed=\"1/8\"   (--help for all options)"

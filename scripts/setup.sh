@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, testing and the tools need.
-# Idempotent: packages already present are skipped, and the package lists are
-# refreshed only when something has to be installed.
+# Installs every Debian package that building, testing and the tools need,
+# and any named on the command line (scripts/package.sh adds what packing
+# takes). Idempotent: packages already present are skipped, and the package
+# lists are refreshed only when something has to be installed.
 set -euo pipefail
 
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config git patch
+  build-essential cmake ninja-build pkg-config git patch help2man
   juce-modules-source lv2-dev
   libasound2-dev libfreetype-dev libfontconfig1-dev libx11-dev libxext-dev
   libxinerama-dev libxrandr-dev libxcursor-dev libgl-dev
@@ -16,6 +17,7 @@ PACKAGES=(
   jackd2 jalv libjack-jackd2-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
   x11-apps netpbm
+  "$@"
 )
 
 missing=()

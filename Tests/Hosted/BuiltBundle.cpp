@@ -1,5 +1,6 @@
 #include "BuiltBundle.h"
 
+#include <cstdlib>
 #include <stdexcept>
 
 namespace hosted
@@ -15,6 +16,14 @@ namespace
         emptyHome.getFile().createDirectory();
         setenv ("HOME", emptyHome.getFile().getFullPathName().toRawUTF8(), 1);
     }
+
+    // The build's bundle, unless the environment names another: the package
+    // test points SPINDREL_VST3_BUNDLE and SPINDREL_LV2_BUNDLE at the installed ones.
+    juce::String bundlePath (const char* variable, const char* built)
+    {
+        const auto* given = std::getenv (variable);
+        return given != nullptr && *given != 0 ? juce::String::fromUTF8 (given) : juce::String (built);
+    }
 } // namespace
 
 BuiltBundle::BuiltBundle (const juce::String& formatName)
@@ -22,7 +31,7 @@ BuiltBundle::BuiltBundle (const juce::String& formatName)
     if (formatName == "VST3")
     {
         format = std::make_unique<juce::VST3PluginFormat>();
-        searchedLocation = SPINDREL_VST3_BUNDLE;
+        searchedLocation = bundlePath ("SPINDREL_VST3_BUNDLE", SPINDREL_VST3_BUNDLE);
         format->findAllTypesForFile (types, searchedLocation);
     }
     else if (formatName == "LV2")
@@ -30,7 +39,8 @@ BuiltBundle::BuiltBundle (const juce::String& formatName)
         hideInstalledLv2Bundles();
         format = std::make_unique<juce::LV2PluginFormat>();
         // LV2 hosts search folders of bundles, not a bundle itself.
-        searchedLocation = juce::File (SPINDREL_LV2_BUNDLE).getParentDirectory().getFullPathName();
+        const juce::File lv2Bundle (bundlePath ("SPINDREL_LV2_BUNDLE", SPINDREL_LV2_BUNDLE));
+        searchedLocation = lv2Bundle.getParentDirectory().getFullPathName();
 
         for (const auto& uri : format->searchPathsForPlugins (juce::FileSearchPath (searchedLocation), true, false))
             format->findAllTypesForFile (types, uri);

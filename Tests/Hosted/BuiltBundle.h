@@ -6,8 +6,9 @@
 
 namespace hosted
 {
-// The plug-in as one format's bundle in the build folder, found and loaded
-// through JUCE's own hosting code, as a host that scans for plug-ins would.
+// The plug-in as one format's bundle in the build folder (or where
+// SPINDREL_VST3_BUNDLE or SPINDREL_LV2_BUNDLE say), found and loaded through
+// JUCE's own hosting code, as a host that scans for plug-ins would.
 class BuiltBundle
 {
 public:

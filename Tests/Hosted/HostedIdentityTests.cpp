@@ -23,6 +23,12 @@ TEST_P (HostedIdentity, TheBundleHoldsExactlyOneSpindrelByTarnlow)
 
     if (juce::String (GetParam().name) == "LV2")
         EXPECT_EQ (d.fileOrIdentifier, SPINDREL_LV2_URI);
+
+    // The version CMakeLists.txt sets, as a VST3 host reads it from the
+    // plug-in's class info. JUCE's LV2 hosting reads none; Lv2DescriptionTests
+    // checks the one the LV2 description carries.
+    if (juce::String (GetParam().name) == "VST3")
+        EXPECT_EQ (d.version, SPINDREL_VERSION) << "the version a VST3 host shows";
 }
 
 // The category a host files the plug-in under, as each format's scan reads it

@@ -302,4 +302,47 @@ TEST_F (Lv2Parameters, TheDescriptionCarriesTheTenWithNamesRangesDefaultsAndChoi
 
     lilv_nodes_free (parameters);
 }
+
+// The version, as hosts read it from the same description.
+class Lv2Release : public Lv2Parameters
+{
+protected:
+    // The plug-in's one value for the predicate, read as hosts read it (which
+    // loads the description behind the manifest); null when it has none.
+    Node pluginValue (const LilvPlugin* plugin, const char* predicate)
+    {
+        Node p (lilv_new_uri (world, predicate));
+        LilvNodes* values = lilv_plugin_get_value (plugin, p.get());
+        Node first (values != nullptr && lilv_nodes_size (values) == 1 ? lilv_node_duplicate (lilv_nodes_get_first (values))
+                                                                        : nullptr);
+        lilv_nodes_free (values);
+        return first;
+    }
+};
+
+// LV2 versions a plug-in by its minor and micro numbers (hosts load the
+// higher of two bundles with one URI), and JUCE writes them and the release's
+// name from the plug-in's version: the last two numbers of the version
+// CMakeLists.txt sets, and the whole of it.
+TEST_F (Lv2Release, TheDescriptionCarriesTheProjectsVersion)
+{
+    Node pluginUri (lilv_new_uri (world, uri.c_str()));
+    const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), pluginUri.get());
+    ASSERT_NE (plugin, nullptr) << "lilv found no " << uri << " in " << lv2Folder;
+
+    for (const auto& [predicate, expected] : { std::pair { LILV_NS_LV2 "minorVersion", SPINDREL_VERSION_MINOR },
+                                               std::pair { LILV_NS_LV2 "microVersion", SPINDREL_VERSION_PATCH } })
+    {
+        const auto value = pluginValue (plugin, predicate);
+        ASSERT_NE (value, nullptr) << "not one " << predicate;
+        ASSERT_TRUE (lilv_node_is_int (value.get())) << predicate << " is not an integer";
+        EXPECT_EQ (lilv_node_as_int (value.get()), expected) << predicate << " of version " << SPINDREL_VERSION;
+    }
+
+    const auto release = pluginValue (plugin, "http://usefulinc.com/ns/doap#release");
+    ASSERT_NE (release, nullptr) << "not one doap:release";
+    const auto revision = get (release.get(), "http://usefulinc.com/ns/doap#revision");
+    ASSERT_NE (revision, nullptr) << "the release has no doap:revision";
+    EXPECT_STREQ (lilv_node_as_string (revision.get()), SPINDREL_VERSION);
+}
 } // namespace lv2check

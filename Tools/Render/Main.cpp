@@ -224,6 +224,12 @@ int run (const juce::StringArray& arguments)
         return succeeded;
     }
 
+    if (options.showVersion)
+    {
+        std::cout << "spindrel-render " SPINDREL_VERSION << std::endl;
+        return succeeded;
+    }
+
     host::HostDriver driver;
     driver.instantiate();
 

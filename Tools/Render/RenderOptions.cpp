@@ -306,6 +306,12 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
         {
             options.showHelp = true;
         }
+        else if (option == "--version")
+        {
+            if (! noValue())
+                return false;
+            options.showVersion = true;
+        }
         else
         {
             error = "unknown option " + option + " (try --help)";
@@ -313,7 +319,8 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
         }
     }
 
-    return options.showHelp || options.listParameters || checkCombinations (options, renderOnlyOptions, error);
+    return options.showHelp || options.showVersion || options.listParameters
+           || checkCombinations (options, renderOnlyOptions, error);
 }
 
 juce::String RenderOptions::usage()
@@ -354,6 +361,7 @@ demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
                         presets, then stop
   -q, --quiet           no progress bar, summary line or warnings
   -h, --help            this text
+  --version             print the version, then stop
 
 Exit status: 0 when done, 1 when the run failed (an input that cannot be read,
 an output that cannot be written), 2 for a mistake on the command line.

@@ -41,6 +41,7 @@ struct RenderOptions
     juce::File plot; // none: render audio
     bool listParameters = false;
     bool showHelp = false;
+    bool showVersion = false;
     bool quiet = false;
 
     bool rendersDemo() const { return input == juce::File(); }
