@@ -6,6 +6,12 @@
 
 #include "FactoryPresets.h"
 
+// Test names and failures name a preset, not its bytes.
+namespace FactoryPresets
+{
+void PrintTo (const Preset& preset, std::ostream* os) { *os << preset.name; }
+} // namespace FactoryPresets
+
 namespace
 {
 class RenderPresets : public RenderToolFixture

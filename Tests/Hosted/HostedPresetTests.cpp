@@ -1,8 +1,8 @@
 // The factory presets as VST3 hosts load them: each .vstpreset file the build
 // wrote, given to the built VST3 through JUCE's VST3 hosting (the VST3 SDK's
-// own preset-file reader), must leave exactly the table's values; the file
-// must hold the component state the plug-in itself saves; a damaged file must
-// be refused without touching the plug-in.
+// own preset-file reader), must leave exactly the table's values and the
+// host's bypass as it was; the file must hold the settings block the plug-in
+// itself saves; a damaged file must be refused without touching the plug-in.
 
 #include "BuiltBundle.h"
 #include "FactoryPresets.h"
@@ -16,6 +16,12 @@
 #include <cstring>
 #include <functional>
 #include <map>
+
+// Test names and failures name a preset, not its bytes.
+namespace FactoryPresets
+{
+void PrintTo (const Preset& preset, std::ostream* os) { *os << preset.name; }
+} // namespace FactoryPresets
 
 namespace hosted
 {
@@ -136,7 +142,10 @@ TEST_P (Vst3FactoryPreset, LoadsToExactlyTheTablesValues)
         EXPECT_EQ (loaded.at (name), value) << name << " after loading " << preset.name << " (normalised; exact)";
 }
 
-TEST_P (Vst3FactoryPreset, HoldsTheStateThePluginItselfSaves)
+// The file holds the settings block the plug-in saves for these values, as
+// its own component state begins; JUCE's wrapper appends a record of the
+// host's bypass to that state, which a preset must not carry.
+TEST_P (Vst3FactoryPreset, HoldsThePluginsOwnSettingsAndNoBypass)
 {
     const auto& preset = GetParam();
     juce::MemoryBlock file;
@@ -145,12 +154,45 @@ TEST_P (Vst3FactoryPreset, HoldsTheStateThePluginItselfSaves)
     PresetChunks parsed;
     ASSERT_TRUE (readChunks (file, parsed)) << "not a well-formed .vstpreset";
     ASSERT_EQ (parsed.chunks.count ("Comp"), 1u) << "no component state chunk";
+    const auto& chunk = parsed.chunks["Comp"];
+
+    TarnlowSpindrelAudioProcessor reference;
+    ASSERT_TRUE (FactoryPresets::apply (preset, reference));
+    juce::MemoryBlock settings;
+    reference.getStateInformation (settings);
+    EXPECT_TRUE (chunk == settings) << "the file holds other bytes than the plug-in's settings block for the preset";
 
     BuiltBundle bundle ("VST3");
     auto instance = bundle.createInstance();
     ASSERT_TRUE (loadPresetFile (*instance, file));
-    EXPECT_TRUE (componentState (*instance) == parsed.chunks["Comp"])
-        << "the plug-in saves other bytes for these settings than the preset file holds";
+    const auto saved = componentState (*instance);
+    EXPECT_TRUE (saved.getSize() > chunk.getSize() && std::memcmp (saved.getData(), chunk.getData(), chunk.getSize()) == 0)
+        << "the loaded plug-in's own state does not begin with the preset's settings block";
+}
+
+// A producer who loads a preset while the track's plug-in is bypassed keeps
+// it bypassed.
+TEST_P (Vst3FactoryPreset, LoadingLeavesTheHostsBypassAlone)
+{
+    const auto& preset = GetParam();
+    juce::MemoryBlock file;
+    ASSERT_TRUE (presetFile (preset).loadFileAsData (file));
+
+    BuiltBundle bundle ("VST3");
+    auto instance = bundle.createInstance();
+    auto* bypass = instance->getBypassParameter();
+    ASSERT_NE (bypass, nullptr) << "the host sees no bypass";
+    instance->prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> block (2, 512);
+    juce::MidiBuffer midi;
+    const auto play = [&] { block.clear(); instance->processBlock (block, midi); };
+
+    bypass->setValueNotifyingHost (1.0f);
+    play();
+    ASSERT_TRUE (loadPresetFile (*instance, file));
+    play();
+    EXPECT_EQ (bypass->getValue(), 1.0f) << "loading " << preset.name << " switched the host's bypass off";
+    instance->releaseResources();
 }
 
 INSTANTIATE_TEST_SUITE_P (Table, Vst3FactoryPreset, ::testing::ValuesIn (FactoryPresets::all()),

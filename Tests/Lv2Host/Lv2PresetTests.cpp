@@ -11,6 +11,12 @@
 
 #include <algorithm>
 
+// Test names and failures name a preset, not its bytes.
+namespace FactoryPresets
+{
+void PrintTo (const Preset& preset, std::ostream* os) { *os << preset.name; }
+} // namespace FactoryPresets
+
 namespace
 {
 const std::string pluginUri = SPINDREL_LV2_URI;

@@ -6,9 +6,9 @@
 //       writes BUNDLE/presets.ttl and lists the presets in BUNDLE/manifest.ttl,
 //       in place of the one unnamed preset JUCE writes for program 0.
 //   spindrel-preset-writer vst3 PLUGIN.vst3 FOLDER
-//       loads the built VST3 and writes one NAME.vstpreset per preset into
-//       FOLDER (emptied of .vstpreset files first), each holding the component
-//       state the plug-in itself saves with those settings.
+//       checks that the built VST3 loads, and writes one NAME.vstpreset per
+//       preset into FOLDER (emptied of .vstpreset files first), each holding
+//       the settings block the plug-in itself saves with those settings.
 //
 // Exit status: 0 done, 1 a file could not be written or read, 2 usage.
 

@@ -26,17 +26,6 @@ namespace
         return nullptr;
     }
 
-    // JUCE's VST3 hosting takes and gives state as this XML, the component's
-    // own bytes in base64 inside.
-    juce::MemoryBlock hostStateHolding (const juce::MemoryBlock& componentState)
-    {
-        juce::XmlElement xml ("VST3PluginState");
-        xml.createNewChildElement ("IComponent")->addTextElement (componentState.toBase64Encoding());
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (xml, block);
-        return block;
-    }
-
     // The class ID JUCE's VST3 wrapper gives the component, from our
     // manufacturer and plug-in codes.
     Steinberg::FUID componentClassId()
@@ -65,21 +54,14 @@ namespace
 
 bool writeInto (const juce::File& plugin, const juce::File& folder, juce::String& error)
 {
+    // Loaded once, so a build whose VST3 cannot be loaded writes no presets for it.
     juce::VST3PluginFormat format;
-    auto instance = load (format, plugin, error);
-    if (instance == nullptr)
+    if (load (format, plugin, error) == nullptr)
         return false;
 
-    struct ComponentOf : juce::ExtensionsVisitor
+    if (! folder.createDirectory())
     {
-        void visitVST3Client (const VST3Client& client) override { component = client.getIComponentPtr(); }
-        Steinberg::Vst::IComponent* component = nullptr;
-    } visitor;
-    instance->getExtensions (visitor);
-    auto* component = visitor.component;
-    if (component == nullptr || ! folder.createDirectory())
-    {
-        error = component == nullptr ? "the loaded VST3 offers no component" : "cannot make " + folder.getFullPathName();
+        error = "cannot make " + folder.getFullPathName();
         return false;
     }
 
@@ -89,15 +71,19 @@ bool writeInto (const juce::File& plugin, const juce::File& folder, juce::String
 
     for (const auto& preset : FactoryPresets::all())
     {
-        const auto state = hostStateHolding (presetState (preset));
-        instance->setStateInformation (state.getData(), (int) state.getSize());
+        // The settings block alone: JUCE's VST3 wrapper appends a record of
+        // the host's bypass to the component state it saves, and a preset
+        // holding one would switch the bypass as it loads. Without it the
+        // wrapper hands the block to the plug-in and leaves the bypass be.
+        const auto settings = presetState (preset);
+        Steinberg::MemoryStream component (const_cast<void*> (settings.getData()), (Steinberg::TSize) settings.getSize());
 
         Steinberg::MemoryStream stream;
         const auto meta = metaInfo (preset);
-        if (! Steinberg::Vst::PresetFile::savePreset (&stream, componentClassId(), component, nullptr,
+        if (! Steinberg::Vst::PresetFile::savePreset (&stream, componentClassId(), &component, nullptr,
                                                       meta.toRawUTF8(), (Steinberg::int32) meta.getNumBytesAsUTF8()))
         {
-            error = "the plug-in gave no state for " + juce::String (preset.name);
+            error = "could not write the preset " + juce::String (preset.name);
             return false;
         }
 
