@@ -9,6 +9,8 @@
 
 #include <regex>
 
+#include <sys/wait.h>
+
 namespace
 {
 // Settings files the plug-in refuses whole: 100,000 elements nested in one
@@ -424,4 +426,16 @@ TEST_F (RenderCommandLine, ListShowsParametersAndDivisions)
         EXPECT_TRUE (run.standardOutput.contains (name)) << name;
     EXPECT_TRUE (lineStartingWith ("18 ").contains ("1 BAR") && lineStartingWith ("18 ").contains ("4"));
     EXPECT_TRUE (lineStartingWith ("2 ").contains ("1/64 D") && lineStartingWith ("2 ").contains ("3/32"));
+}
+
+// Property: text that was asked for and could not be written (a full disk) is
+// a failure (exit 1), not a success; the render's own output already was.
+TEST (RenderOutputText, PrintingToAFullDiskFails)
+{
+    for (const char* option : { "--help", "--version", "--list" })
+    {
+        const auto command = "'" + renderToolPath() + "' " + option + " > /dev/full 2> /dev/null";
+        const int status = std::system (command.toRawUTF8());
+        EXPECT_TRUE (WIFEXITED (status) && WEXITSTATUS (status) == 1) << option << " into /dev/full: status " << status;
+    }
 }

@@ -218,26 +218,24 @@ int run (const juce::StringArray& arguments)
     if (! RenderOptions::parse (arguments, juce::File::getCurrentWorkingDirectory(), options, error))
         return fail (error, misused);
 
-    if (options.showHelp)
+    // Text asked for and not delivered (a full disk, a closed pipe) is a failure.
+    const auto printed = [] (const juce::String& text)
     {
-        std::cout << RenderOptions::usage();
-        return succeeded;
-    }
+        std::cout << text << std::flush;
+        return std::cout.good() ? succeeded : fail ("cannot write to standard output");
+    };
+
+    if (options.showHelp)
+        return printed (RenderOptions::usage());
 
     if (options.showVersion)
-    {
-        std::cout << "spindrel-render " SPINDREL_VERSION << std::endl;
-        return succeeded;
-    }
+        return printed ("spindrel-render " SPINDREL_VERSION "\n");
 
     host::HostDriver driver;
     driver.instantiate();
 
     if (options.listParameters)
-    {
-        std::cout << ParameterText::listing (*driver.processor()) << "\n" << presetListing();
-        return succeeded;
-    }
+        return printed (ParameterText::listing (*driver.processor()) + "\n" + presetListing());
 
     RenderJob job;
     job.tempo = options.tempo;
