@@ -4,8 +4,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-# Only what this script installs and runs; scripts/test.sh builds the tests.
-bash scripts/build.sh --target Spindrel_VST3 Spindrel_LV2 Spindrel_Standalone spindrel-render
+# What an install takes (plug-ins, presets, renderer, its manual page, the
+# documents) and the Standalone; scripts/test.sh builds the tests.
+bash scripts/build.sh --target SpindrelInstallFiles Spindrel_Standalone
 BUILD_DIR="${BUILD_DIR:-build}"
 # Into the home of whoever runs this, read now; under sudo, the home of the
 # user who ran sudo (cmake/UserInstall.cmake), which is also the one named below.
@@ -31,6 +32,7 @@ echo
 echo "Plug-ins installed:"
 echo "  VST3        $home/.vst3/Spindrel.vst3"
 echo "  LV2         $home/.lv2/Spindrel.lv2"
+echo "  VST3 presets $home/.vst3/presets/Tarnlow/Spindrel (LV2 presets are in the bundle)"
 echo "  Standalone  $PWD/$BUILD_DIR/Spindrel_artefacts/Release/Standalone/Spindrel"
 echo
 echo "Render your own audio:  $RENDER yourfile.wav --set speed=\"1/8\"   (--help for all options)"
