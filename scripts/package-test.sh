@@ -64,10 +64,19 @@ fail() { checks=$((checks + 1)); failures=$((failures + 1)); echo "  FAILED: $1"
 check() { local what="$1"; shift; if "$@"; then pass "$what"; else fail "$what"; fi; }
 checkNot() { local what="$1"; shift; if "$@"; then fail "$what"; else pass "$what"; fi; }
 quietly() { "$@" >/dev/null 2>&1; }
+# dpkg refuses at once while another apt or dpkg runs (an unattended upgrade,
+# another set-up on the machine): wait for it, up to ten minutes.
+dpkgWaiting() {
+  local tries=0
+  until dpkg "$@" >"$work/dpkg.log" 2>&1; do
+    grep -q "lock" "$work/dpkg.log" && [ $((tries += 1)) -le 120 ] || return 1
+    sleep 5
+  done
+}
 
 echo "package test: $deb (version $version), HOME=$HOME"
 
-if ! dpkg -i "$deb" >"$work/dpkg.log" 2>&1; then
+if ! dpkgWaiting -i "$deb"; then
   cat "$work/dpkg.log"
   installed=1
   echo "package test: FAILED: dpkg -i $deb"
@@ -125,7 +134,7 @@ check "nothing went into the home folder${inHome:+ (found: $inHome)}" test -z "$
 
 # Removed, nothing of it stays: every file it listed is gone, and every folder
 # left is another package's or holds what is not ours.
-if dpkg --purge spindrel >"$work/dpkg.log" 2>&1; then
+if dpkgWaiting --purge spindrel; then
   installed=0
   pass "dpkg --purge removes it"
 else
