@@ -100,7 +100,7 @@ builtPresets="$({ find "$BUILD_DIR/presets/vst3" -name '*.vstpreset' 2>/dev/null
 packedPresets="$(grep -c '^/usr/share/vst3/presets/Tarnlow/Spindrel/.*\.vstpreset$' "$work/listed" || true)"
 strayPresets="$(grep '\.vstpreset$' "$work/listed" | grep -v '^/usr/share/vst3/presets/Tarnlow/Spindrel/' || true)"
 check "its VST3 presets are the $builtPresets built, in /usr/share/vst3/presets/Tarnlow/Spindrel ($packedPresets there${strayPresets:+; elsewhere: $strayPresets})" \
-  test "$packedPresets" = "$builtPresets" -a -z "$strayPresets"
+  test "$packedPresets" = "$builtPresets" -a "$builtPresets" -gt 0 -a -z "$strayPresets"
 
 # LV2_PATH keeps lilv to the system folder the package fills.
 LV2_PATH=/usr/lib/lv2 lv2ls >"$work/lv2ls" 2>&1 || true
