@@ -1,7 +1,7 @@
 # The factory presets reach hosts as files: LV2 presets inside the bundle,
 # VST3 .vstpreset files in build/presets/vst3 (installed where VST3 hosts
 # look). spindrel-preset-writer writes both after each link of the bundles,
-# from the table in Source/FactoryPresets.cpp and the plug-in's own state.
+# from the table in Source/Plugin/FactoryPresets.cpp and the plug-in's own state.
 # The four-letter codes as the numbers JUCE's wrappers make of them.
 string(HEX "${spindrel_manufacturer_code}" spindrel_manufacturer_code_hex)
 string(HEX "${spindrel_plugin_code}" spindrel_plugin_code_hex)

@@ -7,7 +7,7 @@ function(spindrel_add_hosting_app target)
     juce_add_console_app(${target} PRODUCT_NAME "${target}")
 
     target_sources(${target} PRIVATE ${spindrel_sources} "${CMAKE_SOURCE_DIR}/Host/HostDriver.cpp")
-    target_include_directories(${target} PRIVATE "${CMAKE_SOURCE_DIR}/Source" "${CMAKE_SOURCE_DIR}/Host")
+    target_include_directories(${target} PRIVATE ${spindrel_source_folders} "${CMAKE_SOURCE_DIR}/Host")
 
     # Modal loops stay allowed here, unlike in the plug-in: a host's tests
     # run the message loop for a while, as a host's would.

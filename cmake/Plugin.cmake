@@ -82,11 +82,20 @@ add_custom_command(
     APPEND DEPENDS ${spindrel_resources})
 set_target_properties(SpindrelBinaryData PROPERTIES POSITION_INDEPENDENT_CODE ON)
 
-file(GLOB spindrel_sources CONFIGURE_DEPENDS
-    "${CMAKE_SOURCE_DIR}/Source/*.cpp"
-    "${CMAKE_SOURCE_DIR}/Source/*.h")
+# Source/Engine turns samples into samples and knows nothing of the processor
+# or the editor; Source/Plugin is what a host talks to; Source/Editor draws it.
+# Each folder is on the include path, so files include each other by name.
+set(spindrel_source_folders
+    "${CMAKE_SOURCE_DIR}/Source/Engine"
+    "${CMAKE_SOURCE_DIR}/Source/Plugin"
+    "${CMAKE_SOURCE_DIR}/Source/Editor")
+set(spindrel_sources)
+foreach(folder IN LISTS spindrel_source_folders)
+    file(GLOB folder_sources CONFIGURE_DEPENDS "${folder}/*.cpp" "${folder}/*.h")
+    list(APPEND spindrel_sources ${folder_sources})
+endforeach()
 target_sources(Spindrel PRIVATE ${spindrel_sources})
-target_include_directories(Spindrel PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+target_include_directories(Spindrel PUBLIC ${spindrel_source_folders})
 
 target_compile_definitions(Spindrel
     PUBLIC

@@ -57,7 +57,7 @@ std::optional<double> wholeTextAsNumber (const juce::String& text)
     return Parameters::leadingNumber (trimmed);
 }
 
-// The units the editor's value labels show (Source/EditorControls.cpp). Hosts
+// The units the editor's value labels show (Source/Editor/EditorControls.cpp). Hosts
 // show the same units, except for depth and shape, whose host texts are bare
 // numbers; the tests hold the two against each other.
 const char* editorUnit (const juce::String& id)
