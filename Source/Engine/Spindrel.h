@@ -3,7 +3,7 @@
 #include "CrossFader.h"
 #include "CycleClock.h"
 #include "Gesture.h"
-#include "Parameters.h"
+#include "NoteDivisions.h"
 #include "RelaxedAtomic.h"
 #include "Stretch.h"
 
