@@ -13,7 +13,7 @@ PACKAGES=(
   libflac-dev libogg-dev libvorbis-dev
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
-  xvfb xauth xdotool lilv-utils liblilv-dev sordi python3-xlib sox strace
+  xvfb xauth xdotool lilv-utils liblilv-dev sordi python3 python3-xlib sox strace
   jackd2 jalv libjack-jackd2-dev
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
   x11-apps netpbm
