@@ -233,7 +233,7 @@ TEST (EditorPaint, PaintingAfterTheImageCacheLetsGoDecodesNothing)
     EXPECT_EQ (pictures.paint (*second.editor), dark) << "a second editor decoded pictures of its own";
 }
 
-// What an open editor holds, as the README's memory table gives it: the lit
+// What an open editor holds, as the memory table in docs/performance.md gives it: the lit
 // panel decoded whole, 3200 x 2000 pixels of 4 bytes (25.6 MB), and the dark
 // ON key with its margin, 224 x 128 pixels (0.11 MB), both from the first
 // editor's opening until the last one closes, whatever JUCE's image cache

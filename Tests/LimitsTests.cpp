@@ -1,5 +1,5 @@
 // What the plug-in does at the edges of tempo, sample rate and block size
-// (README, "Limits"): tempos outside 20 to 999 BPM, sample rates no interface
+// (docs/limits.md): tempos outside 20 to 999 BPM, sample rates no interface
 // offers, and block sizes no host should announce.
 
 #include "HostDriver.h"
@@ -246,7 +246,7 @@ TEST (Limits, AnnouncedBlockSizesDoNotMatter)
 }
 
 //==============================================================================
-// What one stereo instance holds, as the README states it: capture storage
+// What one stereo instance holds, as docs/performance.md states it: capture storage
 // reserved at preparation for "2 BARS" (8 beats) at 60 BPM, 8 s per channel
 // at any rate; a working buffer of the announced block size, at most 16384
 // samples; and, only while an editor is open, the panel picture decoded at

@@ -300,7 +300,7 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPreparation)
 }
 
 // Property: down to the 60 BPM that preparation reserves for, every speed fits
-// the capture storage, so no cycle start allocates (README, Memory and Limits);
+// the capture storage, so no cycle start allocates (docs/performance.md, Memory, and docs/limits.md);
 // at exactly 60 BPM "2 BARS" is the longest capture there is, the storage's
 // whole length. Several cycles of each division, each at three rates.
 TEST (RealtimeSafety, AtTheReservedTempoEverySpeedFitsWithoutAllocating)
@@ -329,7 +329,7 @@ TEST (RealtimeSafety, AtTheReservedTempoEverySpeedFitsWithoutAllocating)
 
 // Below the 60 BPM that preparation reserves for, a speed that no longer fits
 // grows the capture storage when its first cycle starts: that block may
-// allocate (README, Limits), and no other. Later cycles reuse the grown storage.
+// allocate (docs/limits.md), and no other. Later cycles reuse the grown storage.
 TEST (RealtimeSafety, BelowTheReservedTempoOnlyTheCaptureGrowsAndOnlyOnce)
 {
     constexpr int blockSize = 512;

@@ -69,7 +69,7 @@ class RenderStreaming : public RenderToolFixture {};
 
 // Property: rendering 30 minutes of 48 kHz stereo takes no more memory than
 // rendering one minute, give or take 4 MB (reading the 30 minutes whole would
-// take 690 MB more as floats), and stays under the 24 MB the README states.
+// take 690 MB more as floats), and stays under the 24 MB docs/renderer.md states.
 // Both renders write the whole length.
 TEST_F (RenderStreaming, MemoryDoesNotGrowWithTheInput)
 {

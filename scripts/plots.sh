@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Draws the pictures of the gesture that the README shows beside the controls,
+# Draws the pictures of the gesture that docs/controls.md shows beside the controls,
 # with spindrel-render --plot: the defaults, slice -50 and shape 100, one cycle
 # each at 120 BPM and 48 kHz, into docs/ (or the folder given):
 #   bash scripts/plots.sh [folder]
