@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Checks that what README.md and docs/*.md name is real: every scripts/ path,
-# every relative link and picture (and the heading an #anchor points to), and,
+# Checks that what README.md and docs/*.md name is real: every path in the
+# repository's own folders (scripts/, Source/, Tests/...), every relative link and picture (and the heading an #anchor points to), and,
 # given a build folder, every build/ path the default build makes. First it
 # runs itself on a broken page and fails if that page passes, so a check that
 # finds nothing cannot go unnoticed.
@@ -47,7 +47,7 @@ for md in files:
             elif anchor and full.endswith(".md") and anchor not in anchors(full):
                 dead.append(f"{where}: link to {target}: no heading '#{anchor}' there")
 
-        for path in re.findall(r"(?<![\w/.-])(scripts/[\w./-]*\w)", line):
+        for path in re.findall(r"(?<![\w/.-])((?:scripts|Source|Tests|Tools|Benchmarks|Host|cmake|Resources|packaging)/[\w./-]*\w)", line):
             if not os.path.exists(os.path.join(root, path)):
                 dead.append(f"{where}: {path}: no such file")
 
@@ -74,13 +74,14 @@ cat > "$fixture/docs/broken.md" <<'MD'
 
 See [a page that is gone](gone.md), [a heading that is gone](#nowhere),
 ![a picture that is gone](gone.png), run `bash scripts/no-such-script.sh`,
-then `build/Tools/no-such-tool` and `build/Tools/real-tool`; [fine](#a-page).
+then `build/Tools/no-such-tool` and `build/Tools/real-tool`, read
+`Source/Spindrel.h`; [fine](#a-page).
 MD
 if faults="$(check "$fixture" "$fixture/build" "$fixture/docs/broken.md")"; then
   echo "FAILED: the check passed a page with dead links; it finds nothing"
   exit 1
 fi
-for expected in "gone.md" "#nowhere" "gone.png" "scripts/no-such-script.sh" "build/Tools/no-such-tool"; do
+for expected in "gone.md" "#nowhere" "gone.png" "scripts/no-such-script.sh" "build/Tools/no-such-tool" "Source/Spindrel.h"; do
   if ! grep -qF -- "$expected" <<<"$faults"; then
     echo "FAILED: the check missed the dead name $expected on the broken page; it said:"
     echo "$faults"
