@@ -116,6 +116,11 @@ foreach(prefix /usr /opt/spindrel-check)
     set(expected "${p}/bin/spindrel-render" "${p}/share/man/man1/spindrel-render.1.gz"
                  "${p}/share/doc/spindrel/README.md" "${p}/share/doc/spindrel/copyright"
                  "${p}/share/doc/spindrel/changelog.gz")
+    # The manual the README links to, file for file.
+    file(GLOB_RECURSE manual RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/docs/*")
+    foreach(page IN LISTS manual)
+        list(APPEND expected "${p}/share/doc/spindrel/${page}")
+    endforeach()
     expect_plugins(expected "${p}/lib/vst3" "${p}/lib/lv2" "${p}/share/vst3/presets/Tarnlow/Spindrel")
     check_files("cmake --install --prefix ${prefix}" "${destdir}" ${expected})
     check_files("the home folder, after cmake --install --prefix ${prefix}" "${home}")
