@@ -4,6 +4,9 @@
 set(SPINDREL_LV2_URI "https://tarnlow.com/plugins/spindrel")
 
 set(spindrel_formats VST3 LV2 Standalone)
+if(WIN32)
+    list(REMOVE_ITEM spindrel_formats LV2)
+endif()
 if(APPLE)
     list(APPEND spindrel_formats AU)
     if(SPINDREL_AAX_SDK_PATH)

@@ -329,7 +329,9 @@ int main (int argc, char* argv[])
 {
     // A reader that goes away (spindrel-render -o - | head) makes the next
     // write fail with a message rather than end the process unannounced.
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway
     std::signal (SIGPIPE, SIG_IGN);
+#endif
 
     // The parameter tree and its listeners expect JUCE's message machinery,
     // as they would find it in a host.
