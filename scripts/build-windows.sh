@@ -109,8 +109,9 @@ fi
 if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$TOOLCHAIN" -DSPINDREL_WINDOWS_PREFIX="$PREFIX" "${LAUNCHER[@]}" \
-    -DSPINDREL_BUILD_TESTS=OFF -DSPINDREL_BUILD_BENCHMARKS=OFF
+    -DSPINDREL_BUILD_BENCHMARKS=OFF
 fi
 
+# Our VST3 host for the Wine checks (Tests/Windows) is built only when asked for.
 if (($# == 0)); then set -- Spindrel_VST3 spindrel-render; fi
 cmake --build "$BUILD_DIR" -j 2 --target "$@"

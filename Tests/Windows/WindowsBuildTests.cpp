@@ -1,0 +1,499 @@
+// The Windows x64 build, run under Wine, sounds as the Linux build does: the
+// renderer renders the same bits for the same input and settings, the VST3 in
+// our own host (spindrel-vst3-probe, built for both systems) renders what the
+// Linux VST3 renders in it, settings saved by either build restore in the
+// other, and the editor opens and paints.
+//
+// Wine runs in a 64-bit prefix made for this run in a temporary folder, with
+// its debug output off; CTest runs the program on an X display of its own.
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+const juce::File wine64 ("/usr/lib/wine/wine64");
+const juce::File wineserver ("/usr/lib/wine/wineserver");
+
+// Wine shows the whole Linux file system as drive Z:.
+juce::String onWindows (const juce::File& file) { return "Z:" + file.getFullPathName().replaceCharacter ('/', '\\'); }
+
+struct ProcessRun
+{
+    int exitCode = -1;
+    juce::String output;
+};
+
+ProcessRun run (const juce::StringArray& command, int timeoutSeconds = 300)
+{
+    juce::ChildProcess process;
+    ProcessRun result;
+    if (! process.start (command))
+    {
+        result.output = "could not start " + command[0];
+        return result;
+    }
+    result.output = process.readAllProcessOutput();
+    if (! process.waitForProcessToFinish (timeoutSeconds * 1000))
+    {
+        process.kill();
+        result.output << "\n(killed after " << timeoutSeconds << " s)";
+        return result;
+    }
+    result.exitCode = (int) process.getExitCode();
+    return result;
+}
+
+ProcessRun runOnWine (const juce::String& program, const juce::StringArray& arguments, int timeoutSeconds = 300)
+{
+    juce::StringArray command { wine64.getFullPathName(), program };
+    command.addArray (arguments);
+    return run (command, timeoutSeconds);
+}
+
+// One Wine prefix for the whole run: making one takes about 15 s.
+class WinePrefix : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        ASSERT_TRUE (wine64.existsAsFile()) << "no " << wine64.getFullPathName() << ": install wine64 (scripts/build-windows.sh does)";
+        prefix = juce::File::createTempFile ("-spindrel-wine");
+        ASSERT_TRUE (prefix.createDirectory());
+        setenv ("WINEPREFIX", prefix.getFullPathName().toRawUTF8(), 1);
+        setenv ("WINEARCH", "win64", 1);
+        setenv ("WINEDEBUG", "-all", 1);
+        // No offer to install Mono or Gecko: nothing here needs them.
+        setenv ("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
+        const auto boot = runOnWine ("wineboot", { "--init" }, 300);
+        ASSERT_EQ (boot.exitCode, 0) << "wineboot failed: " << boot.output;
+    }
+
+    void TearDown() override
+    {
+        run ({ wineserver.getFullPathName(), "--kill" }, 60);
+        run ({ wineserver.getFullPathName(), "--wait" }, 60);
+        prefix.deleteRecursively();
+    }
+
+private:
+    juce::File prefix;
+};
+
+const auto* const winePrefix = ::testing::AddGlobalTestEnvironment (new WinePrefix);
+
+bool readWav (const juce::File& file, juce::AudioBuffer<float>& audio, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (file.createInputStream().release(), true));
+    if (reader == nullptr)
+        return false;
+    audio.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+    sampleRate = reader->sampleRate;
+    return reader->read (&audio, 0, audio.getNumSamples(), 0, true, true);
+}
+
+// A 32-bit float WAV of a sine, a second sine and noise: the same bits on
+// both systems, whatever their mathematics libraries round.
+void writeInput (const juce::File& file, int numChannels, double sampleRate, double seconds)
+{
+    juce::AudioBuffer<float> audio (numChannels, (int) (sampleRate * seconds));
+    juce::Random noise (numChannels * 1000 + (int) sampleRate);
+    for (int ch = 0; ch < numChannels; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            audio.setSample (ch, i, (float) (0.45 * std::sin (juce::MathConstants<double>::twoPi * (110.0 + 55.0 * ch) * i / sampleRate)
+                                             + 0.2 * std::sin (juce::MathConstants<double>::twoPi * 1375.0 * i / sampleRate))
+                                        + 0.1f * (noise.nextFloat() - 0.5f));
+
+    file.deleteFile();
+    juce::WavAudioFormat wav;
+    auto stream = file.createOutputStream();
+    std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, (unsigned int) numChannels, 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples()));
+}
+
+// Bit for bit; when not, where the first difference is and how large the largest.
+::testing::AssertionResult sameAudio (const juce::File& windows, const juce::File& linuxFile)
+{
+    juce::AudioBuffer<float> a, b;
+    double rateA = 0, rateB = 0;
+    if (! readWav (windows, a, rateA))
+        return ::testing::AssertionFailure() << "cannot read the Windows build's " << windows.getFullPathName();
+    if (! readWav (linuxFile, b, rateB))
+        return ::testing::AssertionFailure() << "cannot read the Linux build's " << linuxFile.getFullPathName();
+    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || rateA != rateB)
+        return ::testing::AssertionFailure() << "Windows wrote " << a.getNumChannels() << " x " << a.getNumSamples() << " at "
+                                             << rateA << " Hz, Linux " << b.getNumChannels() << " x " << b.getNumSamples()
+                                             << " at " << rateB << " Hz";
+
+    int differing = 0;
+    float largest = 0.0f;
+    juce::String first;
+    for (int ch = 0; ch < a.getNumChannels(); ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            if (a.getSample (ch, i) != b.getSample (ch, i))
+            {
+                if (differing++ == 0)
+                    first << "channel " << ch << ", sample " << i << ": Windows " << juce::String (a.getSample (ch, i), 9)
+                          << ", Linux " << juce::String (b.getSample (ch, i), 9);
+                largest = juce::jmax (largest, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+            }
+
+    if (differing == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " of " << a.getNumChannels() * a.getNumSamples()
+                                         << " samples differ, the largest by " << largest << "; the first at " << first;
+}
+
+class WindowsBuild : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        folder = juce::File::createTempFile ("-spindrel-windows");
+        ASSERT_TRUE (folder.createDirectory());
+    }
+
+    static ::testing::AssertionResult built (const char* path)
+    {
+        if (juce::File (path).exists())
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "no " << path << ": run scripts/build-windows.sh Spindrel_VST3 spindrel-render spindrel-vst3-probe";
+    }
+
+    void TearDown() override { folder.deleteRecursively(); }
+
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+    juce::File folder;
+};
+
+//==============================================================================
+struct RenderCase
+{
+    const char* name;
+    int numChannels;         // 0: the built-in demo loop
+    double sampleRate;
+    juce::StringArray options;
+};
+
+std::ostream& operator<< (std::ostream& os, const RenderCase& c) { return os << c.name; }
+
+const RenderCase renderCases[] = {
+    { "Demo", 0, 48000.0, { "--bpm", "120" } },
+    { "StereoDefaults", 2, 48000.0, {} },
+    { "MonoAt44k", 1, 44100.0, { "--bpm", "128", "--set", "speed=1/8 D", "--set", "refresh=1 bar" } },
+    { "Settings", 2, 96000.0, { "--bpm", "93.5", "--block", "64", "--set", "depth=70", "--set", "shape=30",
+                                "--set", "offset=10", "--set", "slice=-40", "--set", "input=6dB", "--set", "mix=80" } },
+    { "TempoSteps", 2, 48000.0, { "--tempo", "0:120,1.5:170,3:60", "--block", "1000", "--set", "refresh=1/4" } },
+    { "OddBlocksAndStart", 2, 44100.0, { "--block", "1", "--start", "2:3", "--set", "speed=1/32 T", "--set", "refresh=1/8" } },
+    { "LargeBlocksAutomation", 2, 48000.0, { "--block", "16384", "--at", "1", "on=0", "--at", "2.5", "on=1",
+                                             "--at", "3", "output=-6dB" } },
+};
+
+class WineRenderer : public WindowsBuild, public ::testing::WithParamInterface<RenderCase> {};
+
+TEST_P (WineRenderer, RendersBitForBitAsTheLinuxRenderer)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto& c = GetParam();
+    const auto input = file ("input.wav");
+    if (c.numChannels > 0)
+        writeInput (input, c.numChannels, c.sampleRate, 4.0);
+
+    auto argumentsFor = [&] (bool windows)
+    {
+        auto path = [windows] (const juce::File& f) { return windows ? onWindows (f) : f.getFullPathName(); };
+        juce::StringArray arguments;
+        if (c.numChannels > 0)
+            arguments.add (path (input));
+        arguments.addArray ({ "-q", "--bits", "32f", "-o", path (file (windows ? "windows.wav" : "linux.wav")),
+                              "--save-state", path (file (windows ? "windows.state" : "linux.state")) });
+        arguments.addArray (c.options);
+        return arguments;
+    };
+
+    juce::StringArray linuxCommand { SPINDREL_LINUX_RENDER };
+    linuxCommand.addArray (argumentsFor (false));
+    const auto linuxRun = run (linuxCommand);
+    ASSERT_EQ (linuxRun.exitCode, 0) << "the Linux renderer failed: " << linuxRun.output;
+
+    const auto windows = runOnWine (SPINDREL_WINDOWS_RENDER, argumentsFor (true));
+    ASSERT_EQ (windows.exitCode, 0) << "spindrel-render.exe failed under Wine: " << windows.output;
+
+    EXPECT_TRUE (sameAudio (file ("windows.wav"), file ("linux.wav")));
+
+    juce::MemoryBlock windowsState, linuxState;
+    ASSERT_TRUE (file ("windows.state").loadFileAsData (windowsState)) << "spindrel-render.exe saved no settings";
+    ASSERT_TRUE (file ("linux.state").loadFileAsData (linuxState));
+    EXPECT_EQ (windowsState, linuxState) << "the two builds saved the same settings differently";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WineRenderer, ::testing::ValuesIn (renderCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// Settings blocks for the VST3 cases are saved by the Linux renderer.
+struct Vst3Case
+{
+    const char* name;
+    int numChannels;
+    double sampleRate;
+    int blockSize;
+    double bpm;
+    juce::StringArray settings;
+};
+
+std::ostream& operator<< (std::ostream& os, const Vst3Case& c) { return os << c.name; }
+
+const Vst3Case vst3Cases[] = {
+    { "StereoDefaults", 2, 48000.0, 512, 120.0, {} },
+    { "MonoSettings", 1, 44100.0, 256, 128.0, { "--set", "speed=1/8 T", "--set", "refresh=1/4", "--set", "depth=60", "--set", "slice=30" } },
+    { "StereoSmallBlocks", 2, 96000.0, 33, 87.0, { "--set", "shape=80", "--set", "offset=25", "--set", "mix=50", "--set", "output=-3dB" } },
+    { "StereoLargeBlocks", 2, 48000.0, 4096, 174.0, { "--set", "speed=1/32", "--set", "refresh=1/16", "--set", "input=12dB" } },
+};
+
+class WineVst3 : public WindowsBuild, public ::testing::WithParamInterface<Vst3Case>
+{
+protected:
+    void SetUp() override
+    {
+        WindowsBuild::SetUp();
+        ASSERT_TRUE (built (SPINDREL_WINDOWS_PROBE));
+        ASSERT_TRUE (built (SPINDREL_WINDOWS_VST3));
+    }
+
+    // The settings as the Linux renderer saves them, from a tenth of a second of input.
+    juce::File settingsFor (const juce::StringArray& settings)
+    {
+        const auto input = file ("settings-input.wav");
+        writeInput (input, 1, 48000.0, 0.1);
+        juce::StringArray command { SPINDREL_LINUX_RENDER, input.getFullPathName(), "-q", "-o", file ("settings-render.wav").getFullPathName(),
+                                    "--save-state", file ("settings.state").getFullPathName() };
+        command.addArray (settings);
+        const auto saved = run (command);
+        EXPECT_EQ (saved.exitCode, 0) << "the Linux renderer saved no settings: " << saved.output;
+        return file ("settings.state");
+    }
+
+    ProcessRun probe (bool windows, const juce::StringArray& arguments)
+    {
+        juce::StringArray translated;
+        for (const auto& a : arguments)
+            translated.add (windows && a.startsWith ("/") ? onWindows (juce::File (a)) : a);
+        if (windows)
+            return runOnWine (SPINDREL_WINDOWS_PROBE, translated);
+        juce::StringArray command { SPINDREL_LINUX_PROBE };
+        command.addArray (translated);
+        return run (command);
+    }
+
+    static const char* plugin (bool windows) { return windows ? SPINDREL_WINDOWS_VST3 : SPINDREL_LINUX_VST3; }
+};
+
+TEST_P (WineVst3, RendersBitForBitAsTheLinuxVst3)
+{
+    const auto& c = GetParam();
+    const auto settings = settingsFor (c.settings);
+    const auto input = file ("input.wav");
+    writeInput (input, c.numChannels, c.sampleRate, 3.0);
+
+    for (const bool windows : { true, false })
+    {
+        const auto name = juce::String (windows ? "windows" : "linux");
+        const auto rendered = probe (windows, { "render", plugin (windows), input.getFullPathName(), file (name + ".wav").getFullPathName(),
+                                                juce::String (c.blockSize), juce::String (c.bpm), settings.getFullPathName(),
+                                                file (name + ".state").getFullPathName() });
+        ASSERT_EQ (rendered.exitCode, 0) << "the " << name << " VST3 did not render in our host: " << rendered.output;
+    }
+
+    EXPECT_TRUE (sameAudio (file ("windows.wav"), file ("linux.wav")));
+}
+
+TEST_P (WineVst3, SettingsSavedByEitherBuildRestoreInTheOther)
+{
+    const auto& c = GetParam();
+    const auto settings = settingsFor (c.settings);
+
+    // Each build restores the renderer's block and saves it again; each
+    // restores what the other saved; all four list the same parameters.
+    for (const bool windows : { true, false })
+    {
+        const auto name = juce::String (windows ? "windows" : "linux");
+        const auto input = file ("short.wav");
+        writeInput (input, 2, 48000.0, 0.05);
+        const auto saved = probe (windows, { "render", plugin (windows), input.getFullPathName(), file ("short-" + name + ".wav").getFullPathName(),
+                                             "512", "120", settings.getFullPathName(), file (name + ".state").getFullPathName() });
+        ASSERT_EQ (saved.exitCode, 0) << "the " << name << " VST3 saved no settings: " << saved.output;
+    }
+
+    const auto listed = [&] (bool windows, const juce::String& state)
+    {
+        const auto listing = probe (windows, { "parameters", plugin (windows), state });
+        EXPECT_EQ (listing.exitCode, 0) << listing.output;
+        return juce::StringArray::fromLines (listing.output.trim());
+    };
+
+    const auto expected = listed (false, settings.getFullPathName());
+    ASSERT_EQ (expected.size(), 11) << "the Linux VST3 lists other parameters than its ten and the bypass: " << expected.joinIntoString ("\n");
+    if (! c.settings.isEmpty())
+        ASSERT_NE (expected, listed (false, "-")) << "the Linux VST3 ignored the settings: nothing to compare";
+
+    // The block each build saved is the same, byte for byte.
+    juce::MemoryBlock windowsState, linuxState;
+    ASSERT_TRUE (file ("windows.state").loadFileAsData (windowsState) && file ("linux.state").loadFileAsData (linuxState));
+    EXPECT_EQ (windowsState, linuxState) << "the two builds saved the same settings differently";
+
+    const std::pair<bool, const char*> restores[] = { { true, "linux.state" }, { false, "windows.state" }, { true, "windows.state" }, { false, "linux.state" } };
+    for (const auto& [windows, state] : restores)
+        EXPECT_EQ (listed (windows, file (state).getFullPathName()), expected)
+            << "the " << (windows ? "Windows" : "Linux") << " VST3 restored " << state << " to other values";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WineVst3, ::testing::ValuesIn (vst3Cases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
+// The screen, taken through the X server, as a PPM from xwd and xwdtopnm.
+juce::Image captureScreen (const juce::File& scratch, juce::String& failure)
+{
+    const auto ppm = scratch.getChildFile ("screen.ppm");
+    const auto shot = run ({ "sh", "-c", "xwd -root -silent | xwdtopnm 2>/dev/null | pamdepth 255 > '" + ppm.getFullPathName() + "'" }, 60);
+    juce::MemoryBlock data;
+    if (shot.exitCode != 0 || ! ppm.loadFileAsData (data))
+    {
+        failure = "could not take the screen with xwd and xwdtopnm (x11-apps, netpbm): " + shot.output;
+        return {};
+    }
+
+    // "P6\n<width> <height>\n<maximum>\n" and then RGB bytes.
+    const auto* bytes = static_cast<const char*> (data.getData());
+    juce::StringArray header;
+    size_t at = 0;
+    while (header.size() < 4 && at < data.getSize())
+    {
+        while (at < data.getSize() && juce::CharacterFunctions::isWhitespace (bytes[at]))
+            ++at;
+        juce::String token;
+        while (at < data.getSize() && ! juce::CharacterFunctions::isWhitespace (bytes[at]))
+            token << bytes[at++];
+        header.add (token);
+    }
+    ++at;
+    const int width = header[1].getIntValue(), height = header[2].getIntValue();
+    if (header[0] != "P6" || header[3] != "255" || data.getSize() < at + (size_t) (width * height * 3))
+    {
+        failure = "xwdtopnm wrote no 8-bit PPM: " + header.joinIntoString (" ");
+        return {};
+    }
+
+    juce::Image image (juce::Image::RGB, width, height, false);
+    const auto* pixels = reinterpret_cast<const juce::uint8*> (bytes + at);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x, pixels += 3)
+            image.setPixelAt (x, y, juce::Colour (pixels[0], pixels[1], pixels[2]));
+    return image;
+}
+
+// Opens the editor in one build's probe, takes the screen, closes it; returns
+// the editor's part of the screen.
+juce::Image editorPicture (bool windows, const juce::File& scratch, juce::String& failure)
+{
+    const auto ready = scratch.getChildFile (windows ? "windows-ready.txt" : "linux-ready.txt");
+    juce::ChildProcess process;
+    juce::StringArray command;
+    if (windows)
+        command.addArray ({ wine64.getFullPathName(), SPINDREL_WINDOWS_PROBE, "editor", onWindows (juce::File (SPINDREL_WINDOWS_VST3)), onWindows (ready), "120" });
+    else
+        command.addArray ({ SPINDREL_LINUX_PROBE, "editor", SPINDREL_LINUX_VST3, ready.getFullPathName(), "120" });
+
+    if (! process.start (command))
+    {
+        failure = "cannot start " + command.joinIntoString (" ");
+        return {};
+    }
+
+    const auto deadline = juce::Time::getMillisecondCounter() + 120000;
+    while (! ready.existsAsFile() && process.isRunning() && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (100);
+    juce::Thread::sleep (300); // the file is written a moment before it is complete
+
+    const auto area = juce::StringArray::fromTokens (ready.loadFileAsString().trim(), " ", "");
+    juce::Image screen;
+    if (area.size() == 4)
+        screen = captureScreen (scratch, failure);
+
+    ready.getSiblingFile (ready.getFileName() + ".close").create();
+    const auto output = process.readAllProcessOutput();
+    process.waitForProcessToFinish (60000);
+
+    if (area.size() != 4)
+    {
+        failure = "the editor never said where it was: " + output;
+        return {};
+    }
+    if (! screen.isValid())
+        return {};
+    if (process.getExitCode() != 0)
+        failure = "the probe failed: " + output;
+
+    const juce::Rectangle<int> editor (area[0].getIntValue(), area[1].getIntValue(), area[2].getIntValue(), area[3].getIntValue());
+    return screen.getClippedImage (editor.getIntersection (screen.getBounds())).createCopy();
+}
+
+TEST_F (WindowsBuild, EditorOpensAndPaintsAsOnLinux)
+{
+    const auto display = juce::SystemStats::getEnvironmentVariable ("SPINDREL_OWN_DISPLAY", {});
+    if (display.isEmpty() || display != juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}))
+        GTEST_SKIP() << "this test opens windows, and runs only on a display of its own: run it with ctest";
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_PROBE));
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_VST3));
+
+    juce::String failure;
+    const auto windows = editorPicture (true, folder, failure);
+    ASSERT_TRUE (failure.isEmpty() && windows.isValid()) << "Windows: " << failure;
+    const auto linuxPicture = editorPicture (false, folder, failure);
+    ASSERT_TRUE (failure.isEmpty() && linuxPicture.isValid()) << "Linux: " << failure;
+
+    // Kept beside the test program, for a person to look at.
+    for (const auto& [image, name] : { std::pair { windows, "windows-editor.png" }, std::pair { linuxPicture, "linux-editor.png" } })
+    {
+        juce::File shot (juce::String (SPINDREL_SCREENSHOT_FOLDER) + "/" + name);
+        shot.deleteFile();
+        juce::FileOutputStream out (shot);
+        juce::PNGImageFormat().writeImageToStream (image, out);
+    }
+
+    ASSERT_EQ (windows.getBounds(), linuxPicture.getBounds()) << "the Windows editor opened at another size";
+
+    // The panel pictures are the same bits on both systems; the text is laid
+    // out by each system's own font code, so the pictures may differ at the
+    // edges of letters (under Wine 8: 0.3 % of the pixels, a mean difference
+    // of 0.06 in 255). A missing picture, control or label shows far above
+    // these bounds.
+    double totalDifference = 0.0;
+    int same = 0;
+    for (int y = 0; y < linuxPicture.getHeight(); ++y)
+        for (int x = 0; x < linuxPicture.getWidth(); ++x)
+        {
+            const auto a = windows.getPixelAt (x, y), b = linuxPicture.getPixelAt (x, y);
+            const int d = std::abs (a.getRed() - b.getRed()) + std::abs (a.getGreen() - b.getGreen()) + std::abs (a.getBlue() - b.getBlue());
+            totalDifference += d / 3.0;
+            same += d == 0 ? 1 : 0;
+        }
+    const double pixels = (double) linuxPicture.getWidth() * linuxPicture.getHeight();
+    const double meanDifference = totalDifference / pixels;
+    const double sameShare = same / pixels;
+    RecordProperty ("meanDifference", juce::String (meanDifference, 3).toStdString());
+    std::cout << "editor pictures: mean difference " << meanDifference << " of 255, " << sameShare * 100.0 << " % of pixels identical" << std::endl;
+    EXPECT_LT (meanDifference, 1.0) << "the Windows editor looks other than the Linux one (pictures in " << SPINDREL_SCREENSHOT_FOLDER << ")";
+    EXPECT_GT (sameShare, 0.97) << "fewer pixels than expected match the Linux editor (pictures in " << SPINDREL_SCREENSHOT_FOLDER << ")";
+}
+} // namespace
