@@ -239,6 +239,42 @@ TEST_P (WineRenderer, RendersBitForBitAsTheLinuxRenderer)
 INSTANTIATE_TEST_SUITE_P (Cases, WineRenderer, ::testing::ValuesIn (renderCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// How the renderer writes on Windows (OutputFileWindows.cpp): an existing file
+// is replaced whole, with no temporary file left beside it; a read-only file
+// is refused and left as it was; standard output carries the bytes a file
+// would get, no line ends translated.
+TEST_F (WindowsBuild, RendererReplacesFilesRefusesReadOnlyOnesAndPipesUnchanged)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto input = file ("input.wav");
+    writeInput (input, 2, 48000.0, 1.0);
+
+    const auto linuxRun = run ({ SPINDREL_LINUX_RENDER, input.getFullPathName(), "-q", "--bits", "32f", "-o", file ("linux.wav").getFullPathName() });
+    ASSERT_EQ (linuxRun.exitCode, 0) << "the Linux renderer failed: " << linuxRun.output;
+
+    const auto replaced = file ("replaced.wav");
+    ASSERT_TRUE (replaced.replaceWithText ("an older file in the way"));
+    const auto replacing = runOnWine (SPINDREL_WINDOWS_RENDER, { onWindows (input), "-q", "--bits", "32f", "-o", onWindows (replaced) });
+    ASSERT_EQ (replacing.exitCode, 0) << "spindrel-render.exe did not replace a file: " << replacing.output;
+    EXPECT_TRUE (sameAudio (replaced, file ("linux.wav")));
+
+    const auto locked = file ("locked.wav");
+    ASSERT_TRUE (locked.replaceWithText ("kept as it is") && locked.setReadOnly (true));
+    const auto refused = runOnWine (SPINDREL_WINDOWS_RENDER, { onWindows (input), "-q", "-o", onWindows (locked) });
+    EXPECT_EQ (refused.exitCode, 1) << "a read-only file was not refused: " << refused.output;
+    EXPECT_TRUE (refused.output.contains ("permission denied")) << refused.output;
+    EXPECT_EQ (locked.loadFileAsString(), "kept as it is");
+
+    const auto piped = file ("piped.wav");
+    const auto piping = run ({ "sh", "-c", "\"$0\" \"$1\" \"$2\" -q --bits 32f -o - > \"$3\"", wine64.getFullPathName(),
+                               SPINDREL_WINDOWS_RENDER, onWindows (input), piped.getFullPathName() });
+    ASSERT_EQ (piping.exitCode, 0) << "spindrel-render.exe -o - failed: " << piping.output;
+    EXPECT_TRUE (sameAudio (piped, file ("linux.wav")));
+
+    for (const auto& left : folder.findChildFiles (juce::File::findFiles, false, "*.spindrel-*"))
+        ADD_FAILURE() << "a temporary file was left behind: " << left.getFileName();
+}
+
 //==============================================================================
 // Settings blocks for the VST3 cases are saved by the Linux renderer.
 struct Vst3Case
