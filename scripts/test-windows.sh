@@ -13,5 +13,5 @@ if [ ! -f "$BUILD_DIR/build.ninja" ]; then
   cmake -S . -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Release
 fi
 cmake -B "$BUILD_DIR" -DSPINDREL_WINDOWS_BUILD_DIR="$WINDOWS_BUILD_DIR" >/dev/null
-cmake --build "$BUILD_DIR" --target WindowsBuildTests
+cmake --build "$BUILD_DIR" -j 2 --target WindowsBuildTests
 ctest --test-dir "$BUILD_DIR" -R '^WindowsBuildTests$' --output-on-failure
