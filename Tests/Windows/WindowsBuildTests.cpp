@@ -68,6 +68,9 @@ public:
         setenv ("WINEPREFIX", prefix.getFullPathName().toRawUTF8(), 1);
         setenv ("WINEARCH", "win64", 1);
         setenv ("WINEDEBUG", "-all", 1);
+        // Wine reads Linux file names in the locale's character set: UTF-8,
+        // whatever the machine running the tests is set to.
+        setenv ("LC_ALL", "C.UTF-8", 1);
         // No offer to install Mono or Gecko: nothing here needs them.
         setenv ("WINEDLLOVERRIDES", "mscoree,mshtml=", 1);
         const auto boot = runOnWine ("wineboot", { "--init" }, 300);
@@ -276,6 +279,52 @@ TEST_F (WindowsBuild, RendererReplacesFilesRefusesReadOnlyOnesAndPipesUnchanged)
 }
 
 //==============================================================================
+// File names as typed: Windows hands main() its arguments in the ANSI code
+// page, where "é" is another byte than in UTF-8 and "Ω" or "日本" do not exist;
+// the renderer must read the command line itself, in UTF-16, to open them.
+struct NameCase
+{
+    const char* name;
+    const char* folder;
+    const char* input;
+    const char* output;
+};
+
+std::ostream& operator<< (std::ostream& os, const NameCase& c) { return os << c.name; }
+
+const NameCase nameCases[] = {
+    { "Accents", "Café", "in ü.wav", "out é.wav" },
+    { "OutsideTheAnsiCodePage", "Ωμέγα 日本", "入力.wav", "ö Ω 出力.wav" },
+    { "AsciiFolderAccentedOutput", "plain", "in.wav", "ö.wav" },
+};
+
+class WineRendererNames : public WindowsBuild, public ::testing::WithParamInterface<NameCase> {};
+
+TEST_P (WineRendererNames, OpensAndWritesFilesWithTheNamesTyped)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto& c = GetParam();
+    const auto sub = file (juce::CharPointer_UTF8 (c.folder));
+    ASSERT_TRUE (sub.createDirectory());
+    const auto input = sub.getChildFile (juce::CharPointer_UTF8 (c.input));
+    const auto output = sub.getChildFile (juce::CharPointer_UTF8 (c.output));
+    writeInput (input, 2, 48000.0, 1.0);
+
+    const auto linuxRun = run ({ SPINDREL_LINUX_RENDER, input.getFullPathName(), "-q", "--bits", "32f", "-o", file ("linux.wav").getFullPathName() });
+    ASSERT_EQ (linuxRun.exitCode, 0) << "the Linux renderer failed: " << linuxRun.output;
+
+    const auto windows = runOnWine (SPINDREL_WINDOWS_RENDER, { onWindows (input), "-q", "--bits", "32f", "-o", onWindows (output),
+                                                               "--save-state", onWindows (sub.getChildFile (output.getFileNameWithoutExtension() + ".state")) });
+    ASSERT_EQ (windows.exitCode, 0) << "spindrel-render.exe could not render " << input.getFullPathName() << " to "
+                                    << output.getFullPathName() << ": " << windows.output;
+    EXPECT_TRUE (sameAudio (output, file ("linux.wav")));
+    EXPECT_TRUE (sub.getChildFile (output.getFileNameWithoutExtension() + ".state").existsAsFile()) << "no settings file under its typed name";
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WineRendererNames, ::testing::ValuesIn (nameCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+//==============================================================================
 // Settings blocks for the VST3 cases are saved by the Linux renderer.
 struct Vst3Case
 {
@@ -391,6 +440,35 @@ TEST_P (WineVst3, SettingsSavedByEitherBuildRestoreInTheOther)
     for (const auto& [windows, state] : restores)
         EXPECT_EQ (listed (windows, file (state).getFullPathName()), expected)
             << "the " << (windows ? "Windows" : "Linux") << " VST3 restored " << state << " to other values";
+}
+
+// Our host takes its arguments as typed too: the VST3 from a folder whose
+// name holds characters outside the ANSI code page, rendering a file named so
+// into another.
+TEST_F (WindowsBuild, Vst3ProbeLoadsFromAFolderNamedInAnyScript)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_PROBE));
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_VST3));
+    const auto plugins = file (juce::CharPointer_UTF8 ("Plug-ins \xc3\xa9 \xce\xa9 \xe6\x97\xa5\xe6\x9c\xac"));
+    const auto bundle = plugins.getChildFile ("Spindrel.vst3");
+    ASSERT_TRUE (plugins.createDirectory() && juce::File (SPINDREL_WINDOWS_VST3).copyDirectoryTo (bundle));
+
+    const auto listing = runOnWine (SPINDREL_WINDOWS_PROBE, { "parameters", onWindows (bundle), "-" });
+    ASSERT_EQ (listing.exitCode, 0) << "the VST3 did not load from " << bundle.getFullPathName() << ": " << listing.output;
+    const auto linuxListing = run ({ SPINDREL_LINUX_PROBE, "parameters", SPINDREL_LINUX_VST3, "-" });
+    ASSERT_EQ (linuxListing.exitCode, 0) << linuxListing.output;
+    EXPECT_EQ (juce::StringArray::fromLines (listing.output.trim()), juce::StringArray::fromLines (linuxListing.output.trim()));
+
+    const auto input = plugins.getChildFile (juce::CharPointer_UTF8 ("\xe5\x85\xa5\xe5\x8a\x9b \xc3\xbc.wav"));
+    const auto output = plugins.getChildFile (juce::CharPointer_UTF8 ("\xc3\xb6 \xce\xa9.wav"));
+    writeInput (input, 2, 48000.0, 0.5);
+    const auto rendered = runOnWine (SPINDREL_WINDOWS_PROBE, { "render", onWindows (bundle), onWindows (input), onWindows (output), "512", "120", "-",
+                                                               onWindows (plugins.getChildFile (juce::CharPointer_UTF8 ("\xc3\xa9.state"))) });
+    ASSERT_EQ (rendered.exitCode, 0) << "the VST3 did not render between files so named: " << rendered.output;
+    const auto linuxRendered = run ({ SPINDREL_LINUX_PROBE, "render", SPINDREL_LINUX_VST3, input.getFullPathName(), file ("linux.wav").getFullPathName(),
+                                      "512", "120", "-", file ("linux.state").getFullPathName() });
+    ASSERT_EQ (linuxRendered.exitCode, 0) << linuxRendered.output;
+    EXPECT_TRUE (sameAudio (output, file ("linux.wav")));
 }
 
 INSTANTIATE_TEST_SUITE_P (Cases, WineVst3, ::testing::ValuesIn (vst3Cases),

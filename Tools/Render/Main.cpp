@@ -3,6 +3,7 @@
 
 #include "AudioFileWriting.h"
 #include "BlockGrid.h"
+#include "CommandLineArguments.h"
 #include "DemoLoop.h"
 #include "GesturePlot.h"
 #include "MusicalPosition.h"
@@ -337,9 +338,5 @@ int main (int argc, char* argv[])
     // as they would find it in a host.
     const juce::ScopedJuceInitialiser_GUI juceLibrary;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (arguments);
+    return run (commandLineArguments (argc, argv));
 }

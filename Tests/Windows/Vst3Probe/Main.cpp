@@ -22,6 +22,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "CommandLineArguments.h"
 #include "HostPlayHead.h"
 
 #include <iostream>
@@ -265,9 +266,7 @@ int main (int argc, char* argv[])
    #endif
     const juce::ScopedJuceInitialiser_GUI juce;
 
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = commandLineArguments (argc, argv);
 
     if (args[0] == "render")
         return render (args);
