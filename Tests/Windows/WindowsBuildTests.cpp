@@ -324,6 +324,45 @@ TEST_P (WineRendererNames, OpensAndWritesFilesWithTheNamesTyped)
 INSTANTIATE_TEST_SUITE_P (Cases, WineRendererNames, ::testing::ValuesIn (nameCases),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// Writing over the input itself works as on Linux (the input is closed before
+// the result replaces it), and leaves no temporary file.
+struct PlaceCase
+{
+    const char* name;
+    int outputNameLength; // 0: the input itself
+};
+
+std::ostream& operator<< (std::ostream& os, const PlaceCase& c) { return os << c.name; }
+
+const PlaceCase placeCases[] = {
+    { "OntoItsOwnInput", 0 },
+};
+
+class WineRendererPlaces : public WindowsBuild, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P (WineRendererPlaces, WritesTheResultAndLeavesNoTemporary)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto& c = GetParam();
+    const auto input = file ("input.wav");
+    writeInput (input, 2, 48000.0, 1.0);
+
+    const auto linuxRun = run ({ SPINDREL_LINUX_RENDER, input.getFullPathName(), "-q", "--bits", "32f", "-o", file ("linux.wav").getFullPathName() });
+    ASSERT_EQ (linuxRun.exitCode, 0) << "the Linux renderer failed: " << linuxRun.output;
+
+    const auto output = c.outputNameLength == 0 ? input : file (juce::String::repeatedString ("n", c.outputNameLength - 4) + ".wav");
+    const auto windows = runOnWine (SPINDREL_WINDOWS_RENDER, { onWindows (input), "-q", "--bits", "32f", "-o", onWindows (output) });
+    ASSERT_EQ (windows.exitCode, 0) << "spindrel-render.exe could not write " << output.getFileName().length() << "-character "
+                                    << output.getFileName() << ": " << windows.output;
+    EXPECT_TRUE (sameAudio (output, file ("linux.wav")));
+
+    for (const auto& left : folder.findChildFiles (juce::File::findFiles, false, "*.spindrel-*"))
+        ADD_FAILURE() << "a temporary file was left behind: " << left.getFileName();
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, WineRendererPlaces, ::testing::ValuesIn (placeCases),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 //==============================================================================
 // Settings blocks for the VST3 cases are saved by the Linux renderer.
 struct Vst3Case

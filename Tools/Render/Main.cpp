@@ -286,6 +286,29 @@ int run (const juce::StringArray& arguments)
     if (! rendered)
         return fail (error);
 
+    juce::String summary;
+    if (! options.quiet)
+    {
+        const auto length = input->lengthInSamples();
+        const auto rate = input->sampleRate();
+        const auto duration = (double) length / rate;
+        const auto speed = duration / juce::jmax (1.0e-6, renderSeconds);
+        const auto isHeard = [&] (double seconds) { return BlockGrid::isHeard (seconds, rate, job.blockSize, length); };
+
+        summary << input->describe() << " -> "
+                << (audioFile.isStandardOutput() ? juce::String ("standard output") : options.outputName()) << ": "
+                << juce::String (duration, 2) << " s " << channelText (input->numChannels()) << " at "
+                << juce::String (rate, 0) << " Hz, " << AudioFileWriting::describe (options.sampleFormat) << " "
+                << AudioFileWriting::describe (options.outputFormat) << ", " << options.tempo.describe (isHeard)
+                << (job.startPosition != 0.0 ? ", from " + MusicalPosition::describe (job.startPosition) : juce::String())
+                << ", rendered at " << juce::String (speed, 1) << "x real time";
+    }
+
+    // The input is closed before anything replaces a file: a render onto its
+    // own input (x.wav -o x.wav) replaces a file that Windows would otherwise
+    // keep from being replaced while it is open.
+    input.reset();
+
     // The small settings file first: if it cannot be written, the audio file is
     // not replaced either. Each file on its own is complete or untouched.
     if (options.stateToSave != juce::File())
@@ -303,24 +326,9 @@ int run (const juce::StringArray& arguments)
     if (! audioFile.commit (error))
         return fail (error);
 
-    if (! options.quiet)
-    {
-        const auto length = input->lengthInSamples();
-        const auto rate = input->sampleRate();
-        const auto duration = (double) length / rate;
-        const auto speed = duration / juce::jmax (1.0e-6, renderSeconds);
-        const auto isHeard = [&] (double seconds) { return BlockGrid::isHeard (seconds, rate, job.blockSize, length); };
-
-        // With the audio on standard output, the words go to standard error.
-        auto& out = audioFile.isStandardOutput() ? std::cerr : std::cout;
-        out << input->describe() << " -> "
-            << (audioFile.isStandardOutput() ? juce::String ("standard output") : options.outputName()) << ": "
-            << juce::String (duration, 2) << " s " << channelText (input->numChannels()) << " at "
-            << juce::String (rate, 0) << " Hz, " << AudioFileWriting::describe (options.sampleFormat) << " "
-            << AudioFileWriting::describe (options.outputFormat) << ", " << options.tempo.describe (isHeard)
-            << (job.startPosition != 0.0 ? ", from " + MusicalPosition::describe (job.startPosition) : juce::String())
-            << ", rendered at " << juce::String (speed, 1) << "x real time" << std::endl;
-    }
+    // With the audio on standard output, the words go to standard error.
+    if (summary.isNotEmpty())
+        (audioFile.isStandardOutput() ? std::cerr : std::cout) << summary << std::endl;
 
     return succeeded;
 }
