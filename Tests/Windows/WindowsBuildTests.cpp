@@ -13,7 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+extern char** environ;
 
 namespace
 {
@@ -325,7 +331,9 @@ INSTANTIATE_TEST_SUITE_P (Cases, WineRendererNames, ::testing::ValuesIn (nameCas
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // Writing over the input itself works as on Linux (the input is closed before
-// the result replaces it), and leaves no temporary file.
+// the result replaces it), and output names up to the longest a folder holds
+// (255 UTF-16 units) work although the temporary name beside them is longer
+// than the name: it is cut short as on Linux. Neither leaves a temporary file.
 struct PlaceCase
 {
     const char* name;
@@ -336,6 +344,8 @@ std::ostream& operator<< (std::ostream& os, const PlaceCase& c) { return os << c
 
 const PlaceCase placeCases[] = {
     { "OntoItsOwnInput", 0 },
+    { "Name245Long", 245 },
+    { "Name255Long", 255 },
 };
 
 class WineRendererPlaces : public WindowsBuild, public ::testing::WithParamInterface<PlaceCase> {};
@@ -362,6 +372,85 @@ TEST_P (WineRendererPlaces, WritesTheResultAndLeavesNoTemporary)
 
 INSTANTIATE_TEST_SUITE_P (Cases, WineRendererPlaces, ::testing::ValuesIn (placeCases),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// Ctrl-C part-way through a render: Wine hands a SIGINT to the Windows
+// program as a console Ctrl-C, whose handler runs on a thread of its own
+// while the render still has its temporary file open. The file it would have
+// replaced stays as it was, and no temporary is left. (One-sample blocks slow
+// the render so that it is caught while writing.)
+TEST_F (WindowsBuild, RendererStoppedWithCtrlCLeavesNoTemporary)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto input = file ("long.wav");
+    writeInput (input, 2, 48000.0, 60.0);
+    const auto take = file ("take.wav");
+    ASSERT_TRUE (take.replaceWithText ("the take before"));
+
+    const auto log = file ("log.txt");
+    const std::string programs[] = { wine64.getFullPathName().toStdString(), SPINDREL_WINDOWS_RENDER,
+                                     onWindows (input).toStdString(), "-o", onWindows (take).toStdString(), "--block", "1", "-q" };
+    std::vector<char*> argv;
+    for (const auto& a : programs)
+        argv.push_back (const_cast<char*> (a.c_str()));
+    argv.push_back (nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init (&actions);
+    posix_spawn_file_actions_addopen (&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen (&actions, 1, log.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2 (&actions, 1, 2);
+    pid_t pid = -1;
+    const int spawned = posix_spawn (&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy (&actions);
+    ASSERT_EQ (spawned, 0) << "cannot start " << argv[0];
+
+    // Wait until the temporary file is there and growing, so the render is under way.
+    bool writing = false;
+    bool ended = false;
+    int status = 0;
+    for (int tries = 0; tries < 1200 && ! writing && ! ended; ++tries)
+    {
+        for (const auto& left : folder.findChildFiles (juce::File::findFiles, false, ".take.wav.spindrel-*"))
+            writing = writing || left.getSize() > 0;
+        ended = ::waitpid (pid, &status, WNOHANG) == pid;
+        if (! writing && ! ended)
+            juce::Thread::sleep (50);
+    }
+
+    if (! ended)
+    {
+        ::kill (pid, SIGINT);
+        for (int tries = 0; tries < 600 && ! ended; ++tries)
+        {
+            ended = ::waitpid (pid, &status, WNOHANG) == pid;
+            if (! ended)
+                juce::Thread::sleep (50);
+        }
+        if (! ended)
+        {
+            ::kill (pid, SIGKILL);
+            ::waitpid (pid, &status, 0);
+        }
+    }
+
+    ASSERT_TRUE (writing) << "never saw the render writing: " << log.loadFileAsString();
+    ASSERT_TRUE (ended) << "Ctrl-C did not stop spindrel-render.exe within 30 s";
+    EXPECT_FALSE (WIFEXITED (status) && WEXITSTATUS (status) == 0) << "the render ended as if it had finished: " << log.loadFileAsString();
+    EXPECT_EQ (take.loadFileAsString(), "the take before") << "the file the render would have replaced was touched";
+
+    // Wine removes a file deleted while open once its last handle is closed:
+    // give its server a moment after the process has gone.
+    juce::Array<juce::File> left;
+    for (int tries = 0; tries < 40; ++tries)
+    {
+        left = folder.findChildFiles (juce::File::findFiles, false, "*.spindrel-*");
+        if (left.isEmpty())
+            break;
+        juce::Thread::sleep (50);
+    }
+    for (const auto& f : left)
+        ADD_FAILURE() << "a temporary file was left behind: " << f.getFileName();
+}
 
 //==============================================================================
 // Settings blocks for the VST3 cases are saved by the Linux renderer.

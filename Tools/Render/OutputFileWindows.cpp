@@ -75,6 +75,41 @@ void forgetTemporary (int slot)
         temporaryInUse[slot] = 0;
 }
 
+// Windows refuses a path of MAX_PATH (260) characters or more unless it is
+// written in its long form, \\?\ and the full path; so does the C runtime.
+std::wstring longPath (const std::wstring& path)
+{
+    if (path.size() < MAX_PATH || path.rfind (L"\\\\?\\", 0) == 0 || path.rfind (L"\\\\.\\", 0) == 0)
+        return path;
+    if (path.rfind (L"\\\\", 0) == 0)
+        return L"\\\\?\\UNC\\" + path.substr (2);
+    if (path.size() > 2 && path[1] == L':' && path[2] == L'\\')
+        return L"\\\\?\\" + path;
+    return path;
+}
+
+// The temporary file's name beside the target: the target's own, hidden by
+// its leading dot from the usual listings and marked, cut short where a name
+// (255 UTF-16 units at most) would not hold it whole, never inside a pair of
+// surrogates.
+juce::String temporaryBeside (const juce::File& target, juce::Random& random)
+{
+    constexpr size_t longestName = 255;
+    const auto mark = ".spindrel-" + juce::String::toHexString (random.nextInt()).paddedLeft ('0', 8);
+    std::wstring name = target.getFileName().toWideCharPointer();
+    const auto room = longestName - 1 - (size_t) mark.length();
+
+    if (name.size() > room)
+    {
+        auto cut = room;
+        if (IS_LOW_SURROGATE (name[cut]))
+            --cut;
+        name.resize (cut);
+    }
+
+    return target.getSiblingFile ("." + juce::String (name.c_str()) + mark).getFullPathName();
+}
+
 int errnoFor (DWORD windowsError)
 {
     switch (windowsError)
@@ -86,6 +121,8 @@ int errnoFor (DWORD windowsError)
         case ERROR_HANDLE_DISK_FULL: return ENOSPC;
         case ERROR_PATH_NOT_FOUND:
         case ERROR_FILE_NOT_FOUND: return ENOENT;
+        case ERROR_FILENAME_EXCED_RANGE: return ENAMETOOLONG;
+        case ERROR_NOT_ENOUGH_MEMORY: return ENOMEM;
         default: return EIO;
     }
 }
@@ -143,7 +180,7 @@ bool OutputFile::resolve (const juce::String& name, juce::String& error)
         return false;
     }
 
-    const auto attributes = ::GetFileAttributesW (wide (target).c_str());
+    const auto attributes = ::GetFileAttributesW (longPath (wide (target)).c_str());
     const bool exists = attributes != INVALID_FILE_ATTRIBUTES;
 
     if (exists && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
@@ -184,29 +221,44 @@ std::unique_ptr<juce::OutputStream> OutputFile::open (juce::String& error)
 
         case Kind::regular:
         {
-            // Beside the target, hidden by its leading dot from the usual
-            // listings, and unique: _O_EXCL refuses a name already taken.
             const auto file = juce::File::createFileWithoutCheckingPath (text (target));
             juce::Random random;
+            DWORD lastError = ERROR_SUCCESS;
 
             for (int attempt = 0; attempt < 100 && fd < 0; ++attempt)
             {
-                const auto candidate = file.getSiblingFile ("." + file.getFileName() + ".spindrel-"
-                                                            + juce::String::toHexString (random.nextInt()))
-                                           .getFullPathName();
-                const std::wstring path = candidate.toWideCharPointer();
+                const auto candidate = temporaryBeside (file, random);
+                const auto path = longPath (candidate.toWideCharPointer());
 
-                if (::_wsopen_s (&fd, path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                                 _SH_DENYNO, _S_IREAD | _S_IWRITE) == 0)
+                // CREATE_NEW refuses a name already taken. Others may delete
+                // the file while it is open: a Ctrl-C handler, on a thread
+                // of its own, removes it that way before the process ends.
+                const auto handle = ::CreateFileW (path.c_str(), GENERIC_WRITE,
+                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                   CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (handle == INVALID_HANDLE_VALUE)
                 {
-                    temporary = candidate.toStdString();
-                    temporarySlot = rememberTemporary (path);
-                }
-                else if (errno != EEXIST)
-                {
+                    lastError = ::GetLastError();
+                    if (lastError == ERROR_FILE_EXISTS || lastError == ERROR_ALREADY_EXISTS)
+                        continue;
                     break;
                 }
+
+                fd = ::_open_osfhandle ((intptr_t) handle, _O_WRONLY | _O_BINARY);
+                if (fd < 0)
+                {
+                    lastError = ERROR_NOT_ENOUGH_MEMORY;
+                    ::CloseHandle (handle);
+                    ::DeleteFileW (path.c_str());
+                    break;
+                }
+
+                temporary = candidate.toStdString();
+                temporarySlot = rememberTemporary (path);
             }
+
+            if (fd < 0)
+                errno = errnoFor (lastError);
             break;
         }
 
@@ -240,7 +292,7 @@ bool OutputFile::commit (juce::String& error)
     }
 
     if (problem == 0 && kind == Kind::regular
-        && ! ::MoveFileExW (wide (temporary).c_str(), wide (target).c_str(),
+        && ! ::MoveFileExW (longPath (wide (temporary)).c_str(), longPath (wide (target)).c_str(),
                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         problem = errnoFor (::GetLastError());
 
@@ -264,7 +316,7 @@ void OutputFile::abandon()
 
     if (! temporary.empty())
     {
-        ::DeleteFileW (wide (temporary).c_str());
+        ::DeleteFileW (longPath (wide (temporary)).c_str());
         forgetTemporary (temporarySlot);
         temporarySlot = -1;
         temporary.clear();
