@@ -284,6 +284,18 @@ TEST_F (WindowsBuild, RendererReplacesFilesRefusesReadOnlyOnesAndPipesUnchanged)
         ADD_FAILURE() << "a temporary file was left behind: " << left.getFileName();
 }
 
+// --help names only the formats this build has: WAV and AIFF, no FLAC or Ogg Vorbis.
+TEST_F (WindowsBuild, RendererHelpNamesOnlyTheFormatsItHas)
+{
+    ASSERT_TRUE (built (SPINDREL_WINDOWS_RENDER));
+    const auto help = runOnWine (SPINDREL_WINDOWS_RENDER, { "--help" });
+    ASSERT_EQ (help.exitCode, 0) << help.output;
+    EXPECT_TRUE (help.output.contains ("Runs INPUT (WAV or AIFF;")) << help.output;
+    EXPECT_TRUE (help.output.contains ("output file: .wav or .aif/.aiff, by its name")) << help.output;
+    for (const char* missing : { "FLAC", "flac", "Ogg" })
+        EXPECT_FALSE (help.output.contains (missing)) << "--help offers " << missing << ", which this build cannot read or write:\n" << help.output;
+}
+
 //==============================================================================
 // File names as typed: Windows hands main() its arguments in the ANSI code
 // page, where "é" is another byte than in UTF-8 and "Ω" or "日本" do not exist;
