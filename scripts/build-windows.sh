@@ -18,6 +18,9 @@ PREFIX="$THIRD_PARTY/prefix"
 
 SUDO=""
 if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+# Waits for another apt or dpkg run (an unattended upgrade, a parallel CI
+# step) to finish, rather than failing at once.
+APT_GET=(apt-get -o DPkg::Lock::Timeout=600)
 
 PACKAGES=(
   cmake ninja-build pkg-config dpkg-dev ccache juce-modules-source
@@ -32,21 +35,31 @@ for p in "${PACKAGES[@]}"; do
 done
 if ((${#missing[@]})); then
   echo "build-windows: installing ${missing[*]}"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  $SUDO "${APT_GET[@]}" update -qq
+  $SUDO env DEBIAN_FRONTEND=noninteractive "${APT_GET[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# apt-get source needs the archive's source lists; add them beside the binary ones.
+# apt-get source needs the archive's source lists. If the machine has none,
+# they are added beside the binary ones, in a file of their own:
+# /etc/apt/sources.list.d/debian-src.sources (from debian.sources) or
+# /etc/apt/sources.list.d/debian-src.list (from sources.list).
 if ! apt-get indextargets --format '$(CREATED_BY)' | grep -qx Sources; then
-  echo "build-windows: adding Debian's source package lists"
   if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    echo "build-windows: adding Debian's source package lists as /etc/apt/sources.list.d/debian-src.sources"
     sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
       $SUDO tee /etc/apt/sources.list.d/debian-src.sources >/dev/null
-  else
+  elif [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+    echo "build-windows: adding Debian's source package lists as /etc/apt/sources.list.d/debian-src.list"
     grep -h '^deb ' /etc/apt/sources.list | sed 's/^deb /deb-src /' |
       $SUDO tee /etc/apt/sources.list.d/debian-src.list >/dev/null
+  else
+    echo "build-windows: apt has no source package lists (deb-src), and neither" >&2
+    echo "  /etc/apt/sources.list.d/debian.sources nor a 'deb' line in /etc/apt/sources.list" >&2
+    echo "  to make them from. Add Debian's deb-src lines (the same mirror and suites as the" >&2
+    echo "  binary ones) and run this again: libpng and libjpeg are built from those sources." >&2
+    exit 1
   fi
-  $SUDO apt-get update -qq
+  $SUDO "${APT_GET[@]}" update -qq
 fi
 
 if command -v ccache >/dev/null; then
@@ -98,8 +111,12 @@ cross_build_source libjpeg-turbo -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_S
 # then names that namespace's own 'boolean'; the Windows jconfig.h declares
 # the type only where windows.h has not. Declaring it again as the same type
 # is allowed in C and C++, so it is declared always.
-sed -i 's|^#ifndef __RPCNDR_H__ .*$|#if 1 /* always, also after windows.h: JUCE reads this inside a namespace */|' \
-  "$PREFIX/include/jconfig.h"
+# Edited only once: rewriting the header on every run would make every file
+# that includes it build again.
+if grep -q '^#ifndef __RPCNDR_H__' "$PREFIX/include/jconfig.h"; then
+  sed -i 's|^#ifndef __RPCNDR_H__ .*$|#if 1 /* always, also after windows.h: JUCE reads this inside a namespace */|' \
+    "$PREFIX/include/jconfig.h"
+fi
 # Debian's libjpeg62-turbo-dev installs jpegint.h as well, and JUCE's JPEG
 # loader includes it (it asks jpeglib.h for the library's internals).
 if [ ! -f "$PREFIX/include/jpegint.h" ]; then
