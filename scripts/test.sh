@@ -7,6 +7,8 @@
 # nothing opens on your desktop, and without Xvfb they are skipped.
 # SPINDREL_SKIP_SANITIZERS=1 leaves out the sanitizer and fuzz runs (local use
 # only): those take most of the time, about 20 minutes in all on 2 cores.
+# SPINDREL_WINDOWS=1 adds the Windows cross-build and its checks under Wine
+# (scripts/test-windows.sh, in build folders of their own).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -32,4 +34,8 @@ fi
 if [ "${SPINDREL_SKIP_SANITIZERS:-0}" != 1 ]; then
   bash scripts/test-sanitizers.sh
   bash scripts/fuzz.sh
+fi
+
+if [ "${SPINDREL_WINDOWS:-0}" = 1 ]; then
+  bash scripts/test-windows.sh
 fi

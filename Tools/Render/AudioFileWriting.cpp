@@ -88,7 +88,17 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (Format format, SampleForm
     {
         case Format::wav: audioFormat = std::make_unique<juce::WavAudioFormat>(); break;
         case Format::aiff: audioFormat = std::make_unique<juce::AiffAudioFormat>(); break;
-        case Format::flac: audioFormat = std::make_unique<juce::FlacAudioFormat>(); break;
+        case Format::flac:
+#if JUCE_USE_FLAC
+            audioFormat = std::make_unique<juce::FlacAudioFormat>();
+#endif
+            break;
+    }
+
+    if (audioFormat == nullptr)
+    {
+        error = "this build cannot write " + describe (format) + "; write WAV or AIFF";
+        return {};
     }
 
     std::unique_ptr<juce::AudioFormatWriter> writer (

@@ -3,6 +3,7 @@
 
 #include "AudioFileWriting.h"
 #include "BlockGrid.h"
+#include "CommandLineArguments.h"
 #include "DemoLoop.h"
 #include "FactoryPresets.h"
 #include "GesturePlot.h"
@@ -317,6 +318,29 @@ int run (const juce::StringArray& arguments)
     if (! rendered)
         return fail (error);
 
+    juce::String summary;
+    if (! options.quiet)
+    {
+        const auto length = input->lengthInSamples();
+        const auto rate = input->sampleRate();
+        const auto duration = (double) length / rate;
+        const auto speed = duration / juce::jmax (1.0e-6, renderSeconds);
+        const auto isHeard = [&] (double seconds) { return BlockGrid::isHeard (seconds, rate, job.blockSize, length); };
+
+        summary << input->describe() << " -> "
+                << (audioFile.isStandardOutput() ? juce::String ("standard output") : options.outputName()) << ": "
+                << juce::String (duration, 2) << " s " << channelText (input->numChannels()) << " at "
+                << juce::String (rate, 0) << " Hz, " << AudioFileWriting::describe (options.sampleFormat) << " "
+                << AudioFileWriting::describe (options.outputFormat) << ", " << options.tempo.describe (isHeard)
+                << (job.startPosition != 0.0 ? ", from " + MusicalPosition::describe (job.startPosition) : juce::String())
+                << ", rendered at " << juce::String (speed, 1) << "x real time";
+    }
+
+    // The input is closed before anything replaces a file: a render onto its
+    // own input (x.wav -o x.wav) replaces a file that Windows would otherwise
+    // keep from being replaced while it is open.
+    input.reset();
+
     // The small settings file first: if it cannot be written, the audio file is
     // not replaced either. Each file on its own is complete or untouched.
     if (options.stateToSave != juce::File())
@@ -334,24 +358,9 @@ int run (const juce::StringArray& arguments)
     if (! audioFile.commit (error))
         return fail (error);
 
-    if (! options.quiet)
-    {
-        const auto length = input->lengthInSamples();
-        const auto rate = input->sampleRate();
-        const auto duration = (double) length / rate;
-        const auto speed = duration / juce::jmax (1.0e-6, renderSeconds);
-        const auto isHeard = [&] (double seconds) { return BlockGrid::isHeard (seconds, rate, job.blockSize, length); };
-
-        // With the audio on standard output, the words go to standard error.
-        auto& out = audioFile.isStandardOutput() ? std::cerr : std::cout;
-        out << input->describe() << " -> "
-            << (audioFile.isStandardOutput() ? juce::String ("standard output") : options.outputName()) << ": "
-            << juce::String (duration, 2) << " s " << channelText (input->numChannels()) << " at "
-            << juce::String (rate, 0) << " Hz, " << AudioFileWriting::describe (options.sampleFormat) << " "
-            << AudioFileWriting::describe (options.outputFormat) << ", " << options.tempo.describe (isHeard)
-            << (job.startPosition != 0.0 ? ", from " + MusicalPosition::describe (job.startPosition) : juce::String())
-            << ", rendered at " << juce::String (speed, 1) << "x real time" << std::endl;
-    }
+    // With the audio on standard output, the words go to standard error.
+    if (summary.isNotEmpty())
+        (audioFile.isStandardOutput() ? std::cerr : std::cout) << summary << std::endl;
 
     return succeeded;
 }
@@ -361,15 +370,13 @@ int main (int argc, char* argv[])
 {
     // A reader that goes away (spindrel-render -o - | head) makes the next
     // write fail with a message rather than end the process unannounced.
+#ifdef SIGPIPE // Windows has none: a write to a closed pipe fails there anyway
     std::signal (SIGPIPE, SIG_IGN);
+#endif
 
     // The parameter tree and its listeners expect JUCE's message machinery,
     // as they would find it in a host.
     const juce::ScopedJuceInitialiser_GUI juceLibrary;
 
-    juce::StringArray arguments;
-    for (int i = 1; i < argc; ++i)
-        arguments.add (juce::String::fromUTF8 (argv[i]));
-
-    return run (arguments);
+    return run (commandLineArguments (argc, argv));
 }

@@ -61,9 +61,11 @@ private:
     Kind kind = Kind::unresolved;
     std::string target, temporary;
     bool replacesExisting = false;
+#if ! defined (_WIN32) // Windows files have no mode or owner to carry over
     mode_t existingMode = 0;
     uid_t existingOwner = 0;
     gid_t existingGroup = 0;
+#endif
     int fd = -1;
     int temporarySlot = -1; // where a stop signal finds the temporary file to remove
     int failure = 0;

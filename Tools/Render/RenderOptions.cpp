@@ -5,6 +5,8 @@
 #include "MusicalPosition.h"
 #include "OutputFile.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 namespace
 {
 // Accepts both "--bpm 90" and "--bpm=90".
@@ -325,13 +327,28 @@ bool RenderOptions::parse (const juce::StringArray& arguments, const juce::File&
 
 juce::String RenderOptions::usage()
 {
+    // The formats this build reads and writes (the Windows build has no FLAC
+    // or Ogg Vorbis).
+    juce::StringArray inputs { "WAV", "AIFF" };
+    juce::String outputs = ".wav or .aif/.aiff";
+   #if JUCE_USE_FLAC
+    inputs.add ("FLAC");
+    outputs = ".wav, .aif/.aiff or .flac";
+   #endif
+   #if JUCE_USE_OGGVORBIS
+    inputs.add ("Ogg Vorbis");
+   #endif
+    const auto inputText = inputs.size() > 1
+                               ? inputs.joinIntoString (", ", 0, inputs.size() - 1) + " or " + inputs[inputs.size() - 1]
+                               : inputs[0];
+
     return R"(Usage: spindrel-render [INPUT] [options]
 
-Runs INPUT (WAV, AIFF, FLAC or Ogg Vorbis; mono or stereo; any sample rate)
+Runs INPUT ()" + inputText + R"(; mono or stereo; any sample rate)
 through Spindrel and writes the result. Without INPUT it renders the built-in
 demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
 
-  -o, --output FILE     output file: .wav, .aif/.aiff or .flac, by its name;
+  -o, --output FILE     output file: )" + outputs + R"(, by its name;
                         - is standard output (WAV). Default INPUT-spindrel.wav
                         beside the input, or spindrel-demo.wav for the demo
   --bits 16|24|32f      sample format (default 24; 32f is lossless, WAV only)
