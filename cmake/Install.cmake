@@ -5,7 +5,7 @@
 #   component plugins  lib/vst3/Spindrel.vst3, lib/lv2/Spindrel.lv2,
 #                      share/vst3/presets/Tarnlow/Spindrel/*.vstpreset
 #   component tools    bin/spindrel-render, share/man/man1/spindrel-render.1.gz
-#   component docs     share/doc/spindrel/: README.md, docs/ (the manual),
+#   component docs     share/doc/spindrel/: README.md, docs/ (the manual), CHANGELOG.md,
 #                      copyright, changelog.gz
 # The plug-in folders are lib/vst3 and lib/lv2 under every prefix, never the
 # multiarch library folder GNUInstallDirs picks for /usr on Debian: those two
@@ -147,7 +147,7 @@ add_custom_command(
 add_custom_target(SpindrelDocFiles ALL DEPENDS "${spindrel_doc_build}/changelog.gz")
 add_dependencies(SpindrelInstallFiles SpindrelDocFiles)
 
-install(FILES README.md "${spindrel_doc_build}/copyright" "${spindrel_doc_build}/changelog.gz"
+install(FILES README.md CHANGELOG.md "${spindrel_doc_build}/copyright" "${spindrel_doc_build}/changelog.gz"
         DESTINATION "${SPINDREL_INSTALL_DOCDIR}" COMPONENT docs)
 # The manual beside the README, so that the README's links lead somewhere.
 install(DIRECTORY docs DESTINATION "${SPINDREL_INSTALL_DOCDIR}" COMPONENT docs

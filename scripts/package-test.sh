@@ -129,10 +129,11 @@ check "man -w spindrel-render finds /usr/share/man/man1/spindrel-render.1.gz" \
   test "$(man -w spindrel-render 2>&1)" = /usr/share/man/man1/spindrel-render.1.gz
 check "man spindrel-render shows the page of version $version" \
   bash -c "MANWIDTH=80 man -P cat spindrel-render 2>/dev/null | grep -qF 'spindrel-render $version'"
-# The README's links into the manual lead somewhere in the installed copy.
-deadLinks="$(grep -o '](docs/[^)#]*' /usr/share/doc/spindrel/README.md | cut -c3- | sort -u | while read -r page; do
+# The README's links (the manual, the changelog, pictures) lead somewhere in
+# the installed copy.
+deadLinks="$(grep -o '](\([^)#:]*\)' /usr/share/doc/spindrel/README.md | cut -c3- | grep . | sort -u | while read -r page; do
   [ -e "/usr/share/doc/spindrel/$page" ] || echo "$page"; done)"
-check "the README's links into docs/ resolve in /usr/share/doc/spindrel${deadLinks:+ (dead: $deadLinks)}" test -z "$deadLinks"
+check "the README's links resolve in /usr/share/doc/spindrel${deadLinks:+ (dead: $deadLinks)}" test -z "$deadLinks"
 inHome="$(cd "$HOME" && find . -mindepth 1 | head -5)"
 check "nothing went into the home folder${inHome:+ (found: $inHome)}" test -z "$inHome"
 

@@ -115,7 +115,7 @@ foreach(prefix /usr /opt/spindrel-check)
     string(SUBSTRING "${prefix}" 1 -1 p)
     set(expected "${p}/bin/spindrel-render" "${p}/share/man/man1/spindrel-render.1.gz"
                  "${p}/share/doc/spindrel/README.md" "${p}/share/doc/spindrel/copyright"
-                 "${p}/share/doc/spindrel/changelog.gz")
+                 "${p}/share/doc/spindrel/changelog.gz" "${p}/share/doc/spindrel/CHANGELOG.md")
     # The manual the README links to, file for file.
     file(GLOB_RECURSE manual RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/docs/*")
     foreach(page IN LISTS manual)
