@@ -239,7 +239,7 @@ TEST (EditorPaint, PaintingAfterTheImageCacheLetsGoDecodesNothing)
 // editor's opening until the last one closes, whatever JUCE's image cache
 // does meanwhile, and shared by every editor open in the process. Measured as
 // the heap in use, within 0.5 MB (the controls and their texts).
-TEST (EditorMemory, AnOpenEditorHoldsWhatTheReadmeSays)
+TEST (EditorMemory, AnOpenEditorHoldsWhatTheManualSays)
 {
     const auto readmeMegabytes = (3200.0 * 2000.0 * 4.0 + 224.0 * 128.0 * 4.0) / 1.0e6;
     const auto paintBothStates = [] (TarnlowSpindrelAudioProcessor& processor, juce::Component& editor)

@@ -251,9 +251,9 @@ TEST (Limits, AnnouncedBlockSizesDoNotMatter)
 // at any rate; a working buffer of the announced block size, at most 16384
 // samples; and, only while an editor is open, the panel picture decoded at
 // 3200 x 2000 pixels, 4 bytes each (what an open editor holds in all is
-// measured by EditorMemory.AnOpenEditorHoldsWhatTheReadmeSays, which needs a
+// measured by EditorMemory.AnOpenEditorHoldsWhatTheManualSays, which needs a
 // display). Speeds and tempos down to 60 BPM then never grow the storage.
-TEST (Limits, MemoryHeldIsWhatTheReadmeSays)
+TEST (Limits, MemoryHeldIsWhatTheManualSays)
 {
     struct Case { double sampleRate; int reservedPerChannel; int captureBytesStereo; };
     const Case cases[] = {

@@ -365,7 +365,7 @@ demo: an 8-bar loop at 120 BPM, 48 kHz stereo.
                         depth="50.00 %" or depth=50, on=Off or on=0; a value
                         outside the range is an error (repeatable)
   --at SEC ID=VALUE     automation: change a parameter from the first block
-                        that starts at or after SEC, e.g. --at 4 on=0
+                        that starts at or after SEC, e.g. --at 4 mix=0
                         (repeatable)
   --preset NAME         start from a factory preset (--list names them; any
                         letter case); --set values apply on top of it
