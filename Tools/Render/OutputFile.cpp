@@ -157,18 +157,6 @@ mode_t modeForNewFiles()
 }
 } // namespace
 
-OutputFile::~OutputFile() { abandon(); }
-
-juce::String OutputFile::writtenName() const
-{
-    return kind == Kind::standardOutput ? juce::String (standardOutputName) : text (target);
-}
-
-juce::String OutputFile::failureText (int errorNumber) const
-{
-    return "cannot write " + writtenName() + ": " + juce::String (std::strerror (errorNumber));
-}
-
 bool OutputFile::resolve (const juce::String& name, juce::String& error)
 {
     abandon();
@@ -365,19 +353,4 @@ void OutputFile::closeDescriptor()
         ::close (fd);
 
     fd = -1;
-}
-
-bool OutputFile::writeWhole (const juce::String& name, const juce::MemoryBlock& bytes, juce::String& error)
-{
-    OutputFile file;
-
-    if (! file.resolve (name, error))
-        return false;
-
-    if (auto stream = file.open (error))
-        stream->write (bytes.getData(), bytes.getSize());
-    else
-        return false;
-
-    return file.commit (error);
 }
