@@ -389,20 +389,15 @@ private:
     }
 
     // Between preparations (same rate, same block size) the audio thread makes no
-    // heap call. The one allowed exception: a tempo below the 60 BPM that
-    // preparation reserves for may grow the capture storage when a cycle starts.
+    // heap call, at any tempo: preparation reserves for the slowest.
     void checkSteadyStretch (bool reprepared, float slowestTempo, long heapCalls)
     {
         if (reprepared)
             return;
 
         ++figures.countedBlocks;
-
-        if (slowestTempo >= Spindrel<float>::reservedDownToBpm)
-        {
-            ASSERT_EQ (heapCalls, 0) << where() << ": the audio thread made " << heapCalls
-                                     << " heap call(s) in a steady stretch";
-        }
+        ASSERT_EQ (heapCalls, 0) << where() << ": the audio thread made " << heapCalls << " heap call(s) in a steady stretch"
+                                 << " (slowest tempo " << slowestTempo << " BPM)";
     }
 
     //==============================================================================

@@ -29,7 +29,7 @@ struct CycleLayout
 {
     int captureLength = 0, handOverStart = 0, secondHalfStart = 0;
     double cycleQuarters = 0.0, quartersPerSample = 0.0;
-    float offset = 0.0f;
+    float offset = 0.0f, slice = 0.0f;
 
     CycleLayout (const Settings& settings, double bpm, double sampleRate)
     {
@@ -46,6 +46,7 @@ struct CycleLayout
         cycleQuarters = Parameters::noteDivisions[(size_t) get (refreshID, 16)].beats;
         quartersPerSample = bpm / 60.0 / sampleRate;
         offset = get (offsetID, 0.0f);
+        slice = get (sliceID, 0.0f);
 
         const Gesture gesture (captureLength, (float) sampleRate, get (depthID, 100.0f), get (shapeID, 50.0f), get (sliceID, 0.0f));
         handOverStart = gesture.handOverStart;
@@ -93,6 +94,17 @@ struct CycleLayout
 
     // The hand-over's second half, where voice A rests: the one place where
     // the resting place of voice A is heard.
+    // With a positive slice the first 10 ms of each capture, which stay dry
+    // now rather than fading from the effect to the dry signal.
+    std::vector<bool> positiveSliceStartWindows (int numSamples) const
+    {
+        std::vector<bool> window ((size_t) numSamples, false);
+        if (slice > 0.005f)
+            for (const auto& c : cycles (numSamples))
+                mark (window, c.captureStart, juce::jmin (c.captureStart + fadeLength, c.end));
+        return window;
+    }
+
     std::vector<bool> restingVoiceAWindows (int numSamples) const
     {
         std::vector<bool> window ((size_t) numSamples, false);
@@ -290,7 +302,7 @@ TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
         { "defaults", {}, 120.0, 48000.0, 2, 0xd89c67d472916cfdull },
         { "speed 1/8 D", { { speedID, (float) speed1_8D } }, 120.0, 48000.0, 2, 0x2bd7f8674d5476bull },
         { "slice -50, 97 BPM", { { sliceID, -50.0f } }, 97.0, 48000.0, 2, 0x883ab880d12467b7ull },
-        { "slice +50, shape 100, depth 30", { { sliceID, 50.0f }, { shapeID, 100.0f }, { depthID, 30.0f } }, 120.0, 48000.0, 2, 0xd88eab654aaf9588ull },
+        { "slice +50, shape 100, depth 30", { { sliceID, 50.0f }, { shapeID, 100.0f }, { depthID, 30.0f } }, 120.0, 48000.0, 2, 0x3e2153325fac0541ull },
         { "2 BARS every 1 BAR, offset 20, 133 BPM", { { speedID, (float) twoBars }, { refreshID, (float) oneBar }, { offsetID, 20.0f } }, 133.0, 48000.0, 2, 0xe4109f61f5be27ffull },
         { "1/4 every 1/4, offset 50", { { speedID, (float) quarter }, { refreshID, (float) quarter }, { offsetID, 50.0f } }, 120.0, 48000.0, 2, 0x2b1d912f8b8765d1ull },
         { "1/64 T every 1/16, mono 44.1 kHz", { { speedID, 0.0f }, { refreshID, (float) speed1_16 } }, 120.0, 44100.0, 1, 0x5dbc91c3f03b82bbull },
@@ -304,12 +316,15 @@ TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
         const auto output = renderThroughReference (input, c.settings, c.sampleRate, c.bpm, 300);
         // The windows are 480 samples long; at 44.1 kHz the 441-sample fade lies inside them.
         // Where voice A rests in the hand-over is left out too: it moved to
-        // where A's own curve arrives, so as not to step half-way through.
+        // where A's own curve arrives, so as not to step half-way through. So
+        // is the start of each capture with a positive slice, which now stays
+        // dry instead of opening on the effect.
         const CycleLayout layout (c.settings, c.bpm, c.sampleRate);
         auto skip = layout.landingWindows (output.getNumSamples());
         const auto resting = layout.restingVoiceAWindows (output.getNumSamples());
+        const auto sliceStarts = layout.positiveSliceStartWindows (output.getNumSamples());
         for (size_t i = 0; i < skip.size(); ++i)
-            skip[i] = skip[i] || resting[i];
+            skip[i] = skip[i] || resting[i] || sliceStarts[i];
         const auto fingerprint = fingerprintOutside (output, skip);
         if (print)
             std::cout << "  { \"" << c.name << "\" ... 0x" << std::hex << fingerprint << std::dec << "ull }" << std::endl;

@@ -247,18 +247,18 @@ TEST (Limits, AnnouncedBlockSizesDoNotMatter)
 
 //==============================================================================
 // What one stereo instance holds, as docs/performance.md states it: capture storage
-// reserved at preparation for "2 BARS" (8 beats) at 60 BPM, 8 s per channel
-// at any rate; a working buffer of the announced block size, at most 16384
-// samples; and, only while an editor is open, the panel picture decoded at
-// 3200 x 2000 pixels, 4 bytes each (what an open editor holds in all is
-// measured by EditorMemory.AnOpenEditorHoldsWhatTheManualSays, which needs a
-// display). Speeds and tempos down to 60 BPM then never grow the storage.
+// reserved at preparation for "2 BARS" (8 beats) at 20 BPM, the slowest tempo,
+// 24 s per channel at any rate; a working buffer of the announced block size,
+// at most 16384 samples; and, only while an editor is open, the panel picture
+// decoded at 3200 x 2000 pixels, 4 bytes each (what an open editor holds in all
+// is measured by EditorMemory.AnOpenEditorHoldsWhatTheManualSays, which needs
+// a display). No speed or tempo then ever grows the storage.
 TEST (Limits, MemoryHeldIsWhatTheManualSays)
 {
     struct Case { double sampleRate; int reservedPerChannel; int captureBytesStereo; };
     const Case cases[] = {
-        { 48000.0, 384000, 3072000 },
-        { 192000.0, 1536000, 12288000 },
+        { 48000.0, 1152000, 9216000 },
+        { 192000.0, 4608000, 36864000 },
     };
 
     for (const auto& c : cases)
@@ -274,7 +274,7 @@ TEST (Limits, MemoryHeldIsWhatTheManualSays)
         EXPECT_EQ (processor.workingBufferLength(), 512);
 
         setPlain (driver, speedID, 19.0f); // "2 BARS"
-        for (const double bpm : { 120.0, 60.0 })
+        for (const double bpm : { 120.0, 60.0, 20.0 })
         {
             driver.playHead().transport = { true, bpm, false };
             auto block = noise (2, 512);

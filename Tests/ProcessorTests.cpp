@@ -257,17 +257,18 @@ TEST (HostDriver, WalksTheHostsCallOrderAndPreparesAgainForLargerBlocks)
     EXPECT_EQ (driver.processor(), nullptr);
 }
 
-// Property: a parameter changed between two blocks is heard from the first
-// sample of the next block, not earlier and not a sample later: up to the
-// change the output is bit for bit the unchanged render's, and the block's
-// first sample already differs. (The engine reads its fields once per block,
-// so this is the latest a change may arrive.) Mix 0 makes the output the dry
-// signal at once, so from the change on it must equal a render at mix 0.
+// Property: a continuous control changed between two blocks starts to be
+// heard in the next block, not earlier and not later: up to the change the
+// output is bit for bit the unchanged render's, the block's first sample is
+// still the old value (each glide's first step, as with every fade in the
+// plug-in) and its second already differs. (The engine reads its fields once
+// per block, so this is the latest a change may arrive.) Mix glides to 0 over
+// 10 ms, so from there on the output must equal a render at mix 0.
 // Most changes fall at sample 4480, in the spin-up of the first gesture (the
 // default "1/16" at 120 BPM captures samples 0 to 6000 at 48 kHz); the input
 // drive's falls at 6400, after the capture, where the live input is heard
 // (inside the capture the voices replay audio driven before the change).
-TEST (ParameterCopy, AChangeBetweenBlocksIsHeardFromTheNextBlocksFirstSample)
+TEST (ParameterCopy, AChangeBetweenBlocksStartsToBeHeardInTheNextBlock)
 {
     struct Case { const juce::String* id; float before, after; int changeBlock; };
     const Case cases[] = {
@@ -318,13 +319,14 @@ TEST (ParameterCopy, AChangeBetweenBlocksIsHeardFromTheNextBlocksFirstSample)
                 if (changed.getSample (ch, i) != steady.getSample (ch, i))
                     firstDifference = i;
 
-        EXPECT_EQ (firstDifference, changeAt) << "the change should first be heard at the first sample of block " << changeBlock;
+        EXPECT_EQ (firstDifference, changeAt + 1) << "the change should first be heard at the second sample of block " << changeBlock;
 
         if (c.id == &mixID)
         {
+            constexpr int glide = 480; // 10 ms at 48 kHz
             const auto dry = render (mixID, [] (int) { return 0.0f; });
             for (int ch = 0; ch < 2; ++ch)
-                for (int i = changeAt; i < input.getNumSamples(); ++i)
+                for (int i = changeAt + glide; i < input.getNumSamples(); ++i)
                     ASSERT_EQ (changed.getSample (ch, i), dry.getSample (ch, i)) << "channel " << ch << " sample " << i;
         }
     }

@@ -101,10 +101,8 @@ void escape (void* p) { asm volatile ("" : : "g"(p) : "memory"); }
 // from 20 to 999 BPM (both ends, and 60, included), the transport stopping and
 // starting, and its bypass switching on and off (with the fades that brings).
 //
-// Speed stays among the divisions whose capture, even at 20 BPM, fits the
-// storage preparation reserves ("2 BARS" at 60 BPM): a longer one grows the
-// storage at its cycle start, the one allocation the plug-in allows itself
-// (see BelowTheReservedTempoOnlyTheCaptureGrowsAndOnlyOnce).
+// Every speed fits the storage preparation reserves ("2 BARS" at 20 BPM, the
+// slowest tempo the engine plays), so no cycle start may allocate.
 class BusyHost
 {
 public:
@@ -299,57 +297,38 @@ TEST (RealtimeSafety, ProcessBlockNeverAllocatesAfterPreparation)
     }
 }
 
-// Property: down to the 60 BPM that preparation reserves for, every speed fits
-// the capture storage, so no cycle start allocates (docs/performance.md, Memory, and docs/limits.md);
-// at exactly 60 BPM "2 BARS" is the longest capture there is, the storage's
-// whole length. Several cycles of each division, each at three rates.
-TEST (RealtimeSafety, AtTheReservedTempoEverySpeedFitsWithoutAllocating)
+// Property: at the slowest tempo the engine plays, which preparation reserves
+// for, and just below the 60 BPM it once reserved for, every speed fits the
+// capture storage, so no cycle start allocates (docs/performance.md, Memory,
+// and docs/limits.md); at exactly 20 BPM "2 BARS" is the longest capture
+// there is, the storage's whole length. Several cycles of each division at
+// 44.1 to 192 kHz. (Below 60 BPM "2 BARS" used to grow the storage on the
+// audio thread: one allocation and a 15 ms block at 48 kHz.)
+TEST (RealtimeSafety, AtTheSlowestTempoEverySpeedFitsWithoutAllocating)
 {
     constexpr int blockSize = 512;
 
-    for (const double rate : { 44100.0, 48000.0, 96000.0 })
-    {
-        for (int speed = 0; speed < Parameters::numNoteDivisions; ++speed)
-        {
-            host::HostDriver driver;
-            driver.instantiate();
-            driver.setParameter (speedID, (float) speed / (float) (Parameters::numNoteDivisions - 1));
-            driver.setParameter (refreshID, 13.0f / 19.0f); // "1/4": a cycle start every second
-            driver.prepare (rate, blockSize);
-            driver.playHead().transport.bpm = (double) Spindrel<float>::reservedDownToBpm;
+    for (const double bpm : { (double) Spindrel<float>::minimumBpm, 59.9 })
+        for (const double rate : { 44100.0, 48000.0, 96000.0, 192000.0 })
+            for (int speed = 0; speed < Parameters::numNoteDivisions; ++speed)
+            {
+                // The long divisions are the ones that matter at the high rates: keep the run short there.
+                if (rate > 48000.0 && speed < Parameters::numNoteDivisions - 3)
+                    continue;
 
-            const auto calls = heapCallsWhileProcessing (driver, (int) (4.0 * rate / blockSize), blockSize);
+                host::HostDriver driver;
+                driver.instantiate();
+                driver.setParameter (speedID, (float) speed / (float) (Parameters::numNoteDivisions - 1));
+                driver.setParameter (refreshID, 13.0f / 19.0f); // "1/4": a cycle start every 3 s at 20 BPM
+                driver.prepare (rate, blockSize);
+                driver.playHead().transport.bpm = bpm;
 
-            EXPECT_EQ (calls, 0) << "speed \"" << Parameters::noteDivisions[(size_t) speed].name << "\" at 60 BPM and " << rate
-                                 << " Hz: the audio thread allocated or freed; the storage reserved at preparation"
-                                    " did not hold the capture";
-        }
-    }
-}
+                const auto calls = heapCallsWhileProcessing (driver, (int) (7.0 * rate / blockSize), blockSize);
 
-// Below the 60 BPM that preparation reserves for, a speed that no longer fits
-// grows the capture storage when its first cycle starts: that block may
-// allocate (docs/limits.md), and no other. Later cycles reuse the grown storage.
-TEST (RealtimeSafety, BelowTheReservedTempoOnlyTheCaptureGrowsAndOnlyOnce)
-{
-    constexpr int blockSize = 512;
-    host::HostDriver driver;
-    driver.instantiate();
-    driver.setParameter (speedID, 1.0f);    // "2 BARS": 24 s at 20 BPM, three times the reservation
-    driver.setParameter (refreshID, 13.0f / 19.0f); // "1/4": a cycle start every 3 s
-    driver.prepare (48000.0, blockSize);
-    driver.playHead().transport.bpm = 20.0;
-
-    std::vector<int> blocksThatAllocated;
-    const int numBlocks = (int) (12.0 * 48000.0 / blockSize);
-
-    for (int b = 0; b < numBlocks; ++b)
-        if (heapCallsWhileProcessing (driver, 1, blockSize) > 0)
-            blocksThatAllocated.push_back (b);
-
-    ASSERT_EQ (blocksThatAllocated.size(), 1u) << "heap calls in " << blocksThatAllocated.size()
-                                               << " blocks; only the first cycle start may grow the capture";
-    EXPECT_EQ (blocksThatAllocated.front(), 0) << "the growth came later than the first cycle start";
+                EXPECT_EQ (calls, 0) << "speed \"" << Parameters::noteDivisions[(size_t) speed].name << "\" at " << bpm << " BPM and "
+                                     << rate << " Hz: the audio thread allocated or freed; the storage reserved at preparation"
+                                        " did not hold the capture";
+            }
 }
 
 //==============================================================================

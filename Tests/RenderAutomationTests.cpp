@@ -30,9 +30,10 @@ class RenderAutomation : public RenderToolFixture {};
 // layer's render with the same changes delivered before the first block at
 // or after their times (given out of order on the command line; two at one
 // time apply in the order given), and first departs from the unautomated
-// render where the engine first hears the change: mix at once, from the
-// block the change reaches, not from its exact time; a fade (on) one sample
-// later, since a fade's first sample is still the old value; slice where the
+// render where the engine first hears the change: mix from the block the
+// change reaches, not from its exact time, and one sample into it, since mix
+// glides over 10 ms and a glide's first sample is still the old value (as a
+// fade's is: on, likewise); slice where the
 // window now ends; speed only when the next cycle starts, as the engine
 // reads divisions at cycle starts. At 120 BPM and 48 kHz a cycle lasts 48000
 // samples and its gesture the first 6000.
@@ -49,10 +50,10 @@ TEST_F (RenderAutomation, MatchesAHostDeliveringTheSameChanges)
 
     const Case cases[] = {
         // 1.01 s is sample 48480: the first 512-sample block at or after it starts at 48640, of 100 at 48500.
-        { { "--at", "1.01", "mix=0" }, 512, { { 1.01, "mix", 0.0f } }, 48640, 48640 },
-        { { "--at", "1.01", "mix=0" }, 100, { { 1.01, "mix", 0.0f } }, 48500, 48500 },
+        { { "--at", "1.01", "mix=0" }, 512, { { 1.01, "mix", 0.0f } }, 48641, 48641 },
+        { { "--at", "1.01", "mix=0" }, 100, { { 1.01, "mix", 0.0f } }, 48501, 48501 },
         { { "--at", "2.03", "mix=100", "--at", "0.05", "mix=25", "--at", "1.02", "mix=60", "--at", "1.02", "mix=70" }, 256,
-          { { 0.05, "mix", 25.0f }, { 1.02, "mix", 60.0f }, { 1.02, "mix", 70.0f }, { 2.03, "mix", 100.0f } }, 2560, 2560 },
+          { { 0.05, "mix", 25.0f }, { 1.02, "mix", 60.0f }, { 1.02, "mix", 70.0f }, { 2.03, "mix", 100.0f } }, 2561, 2561 },
         { { "--at", "0.75", "on=off", "--at", "2", "on=on" }, 512, { { 0.75, "on", 0.0f }, { 2.0, "on", 1.0f } }, 36352, 36353 },
         // Slice -60 % ends the window at 4200 of the 6000-sample capture.
         { { "--at", "0.02", "slice=-60 %" }, 512, { { 0.02, "slice", -60.0f } }, 4200, 4201 },

@@ -17,16 +17,15 @@ struct Gesture
           s (shapePercent / 100.0f),
           d (depthPercent / 100.0f * 0.5f + 0.5f),
           brakeScale (0.4f + 0.3f * s),
-          // Where the brake leaves voice A for the second half: A's curve just
-          // short of the middle, at the brake's own scale, so that voice A rests
-          // where its curve arrives and the hand-over fades between two
-          // continuous voices instead of stepping half-way through.
-          heldA (0.4999f * n - (d * ((1.0f - s) * 0.4995003f + s * 0.4998001f) + (1.0f - d) * 0.4999f) * h * brakeScale),
           // The 10 ms hand-over is centred on the middle of the capture.
           handOverStart ((int) (h - 0.005f * sampleRate)),
           window ((float) (int) (h * (1.0f - std::abs (slicePercent) / 100.0f))),
           keepsSecondHalf (slicePercent > 0.005f)
     {
+        // Voice A rests for the second half where its curve arrives at the
+        // last write position of the first, so the hand-over fades between two
+        // continuous voices, however long the capture.
+        heldA = length > 1 ? readAFirstHalf (lastOfFirstHalf()) : 0.0f;
     }
 
     // Both curves rise from 0 to 0.5 over half a capture.
@@ -39,6 +38,18 @@ struct Gesture
 
     float phase (int w) const noexcept { return (float) w / n; }
     bool isFirstHalf (int w) const noexcept { return phase (w) < 0.5f; }
+
+    // The last write position of the first half, as isFirstHalf() decides it
+    // in single precision (for long captures w / n rounds, so look either side).
+    int lastOfFirstHalf() const noexcept
+    {
+        int w = (length - 1) / 2;
+        while (w > 0 && ! isFirstHalf (w))
+            --w;
+        while (w + 1 < length && isFirstHalf (w + 1))
+            ++w;
+        return w;
+    }
 
     // Voice A: in the first half the read falls ever further behind the write,
     // so the live signal slows down; in the second half it rests where the brake left it.
@@ -55,8 +66,9 @@ struct Gesture
     bool inSliceWindow (int w) const noexcept { return keepsSecondHalf ? (float) w >= h - window : (float) w < h + window; }
 
     int length;
-    float n, h, s, d, brakeScale, heldA;
+    float n, h, s, d, brakeScale;
     int handOverStart;
     float window;
     bool keepsSecondHalf;
+    float heldA = 0.0f;
 };

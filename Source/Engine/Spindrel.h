@@ -4,6 +4,8 @@
 #include "CycleClock.h"
 #include "Gesture.h"
 #include "NoteDivisions.h"
+#include "CurveMorph.h"
+#include "ParameterRamp.h"
 #include "RelaxedAtomic.h"
 #include "Stretch.h"
 
@@ -43,9 +45,11 @@ public:
     // rates the fade and hand-over lengths would overflow their integers.
     static constexpr double maximumSampleRate = 768000.0;
 
-    // prepare() reserves capture storage for the longest division down to this
-    // tempo, so speed and tempo changes above it never allocate on the audio thread.
-    static constexpr float reservedDownToBpm = 60.0f;
+    // prepare() reserves capture storage for the longest division at the
+    // slowest tempo the engine plays (24 s per channel, or the longest capture
+    // there is, whichever is shorter), so no speed or tempo change ever
+    // allocates on the audio thread.
+    static constexpr float reservedDownToBpm = minimumBpm;
 
     //==============================================================================
     float sampleRate = 44100.0f;
@@ -144,6 +148,7 @@ private:
     };
 
     enum class Landing { none, onVoiceB, fromHeldValue };
+    enum class SliceSide { beforeCapture, inside, outside };
 
     // SpindrelCycle.h: the cycle's plan, a block cut into stretches of one phase.
     void _alignToHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100);
@@ -157,6 +162,7 @@ private:
 
     // SpindrelCapture.h: the capture, read back by the two voices.
     int _captureAndReplay (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p);
+    void _crossSliceEdge (bool inWindow) noexcept;
     void _shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades, bool inWindow, bool sliceFades,
                        const float* dry, int k0, int n, size_t parity, float* wet) const noexcept;
 
@@ -200,6 +206,12 @@ private:
     bool carriedSliceWindow = true;
     int samplesSinceLanding = 0;
     bool wetIsEffect = false, tailHasBegun = false;
+
+    // Depth and shape as the voices follow them: a change cross-fades.
+    CurveMorph curves;
+
+    // Which side of the slice window the capture is on, for the fades at its edges.
+    SliceSide sliceSide = SliceSide::beforeCapture;
 
     // The ON switch as the last playing block heard it, so that a switch back
     // during its fade turns the fade round.

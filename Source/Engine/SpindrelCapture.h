@@ -28,6 +28,7 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
         n = juce::jmin (n, g.handOverStart - w0);
     n = juce::jmin (n, _firstWhere (w0, w0 + n, [&] (int w) { return g.inSliceWindow (w) != inWindow; }) - w0);
 
+    _crossSliceEdge (inWindow);
     const auto& sliceFader = inWindow ? sliceInFaders[0] : sliceOutFaders[0];
     if (handsOver)
         n = _limitToRamp (n, voiceFaders[0]);
@@ -36,6 +37,11 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
 
     if (landing != Landing::none)
         n = landingFaders[0].callsLeftInRamp() > 0 ? _limitToRamp (n, landingFaders[0]) : 1; // the call that ends it
+
+    // While depth or shape change, the voices read at the previous values fade
+    // into those read at the current ones.
+    const bool morphs = curves.isMorphing(); // the stretch ends with the fade
+    const Gesture before (length, sampleRate, curves.previous().depth, curves.previous().shape, p.slice);
 
     const bool voiceFades = handsOver && voiceFaders[0].callsLeftInRamp() > 0;
     const bool needsA = ! handsOver || voiceFades;
@@ -46,6 +52,7 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
     const int lastIndex = juce::jmax (0, length - 1);
 
     float positionsA[Stretch::chunk], positionsB[Stretch::chunk], voiceA[Stretch::chunk], voiceB[Stretch::chunk];
+    float positionsBeforeA[Stretch::chunk], positionsBeforeB[Stretch::chunk], voiceBefore[Stretch::chunk];
     float wet[Stretch::chunk];
 
     for (int done = 0; done < n; done += Stretch::chunk)
@@ -62,6 +69,10 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
             Stretch::readPositionsA (g, w, m, positionsA);
         if (needsEffect && needsB && ! firstHalf)
             Stretch::readPositionsB (g, w, m, positionsB);
+        if (needsEffect && morphs && needsA && firstHalf)
+            Stretch::readPositionsA (before, w, m, positionsBeforeA);
+        if (needsEffect && morphs && needsB && ! firstHalf)
+            Stretch::readPositionsB (before, w, m, positionsBeforeB);
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -78,6 +89,15 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
                         Stretch::read (buf, lastIndex, positionsA, m, voiceA);
                     else
                         std::fill (voiceA, voiceA + m, Stretch::readAt (buf, lastIndex, g.heldA));
+
+                    if (morphs)
+                    {
+                        if (firstHalf)
+                            Stretch::read (buf, lastIndex, positionsBeforeA, m, voiceBefore);
+                        else
+                            std::fill (voiceBefore, voiceBefore + m, Stretch::readAt (buf, lastIndex, before.heldA));
+                        Stretch::fade (voiceBefore, voiceA, _rampOf (curves.fade()), done, m, voiceA);
+                    }
                 }
 
                 if (needsB)
@@ -86,6 +106,12 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
                         std::fill (voiceB, voiceB + m, Stretch::readAt (buf, lastIndex, 0.0f));
                     else
                         Stretch::read (buf, lastIndex, positionsB, m, voiceB);
+
+                    if (morphs && ! firstHalf)
+                    {
+                        Stretch::read (buf, lastIndex, positionsBeforeB, m, voiceBefore);
+                        Stretch::fade (voiceBefore, voiceB, _rampOf (curves.fade()), done, m, voiceB);
+                    }
                 }
 
                 _shapeEffect (voiceA, voiceB, needsA, voiceFades, inWindow, sliceFades, out, done, m, parity, wet);
@@ -145,4 +171,32 @@ inline void Spindrel<SampleType>::_shapeEffect (const float* voiceA, const float
         Stretch::fade (wet, dry, _rampOf (sliceOutFaders[parity]), k0, n, wet);
     else if (! inWindow)
         std::copy_n (dry, n, wet);
+}
+
+// The slice window's edges. The capture starts from the dry signal: outside
+// the window (positive slice) it stays dry, inside it fades in. Each edge
+// after that fades the other way, turning round from where the fade before
+// it stands, so a window edge that comes while a fade still runs never jumps.
+template <typename SampleType>
+inline void Spindrel<SampleType>::_crossSliceEdge (bool inWindow) noexcept
+{
+    const auto side = inWindow ? SliceSide::inside : SliceSide::outside;
+
+    if (side == sliceSide)
+        return;
+
+    for (size_t parity = 0; parity < 2; ++parity)
+    {
+        if (sliceSide == SliceSide::beforeCapture && ! inWindow)
+        {
+            sliceOutFaders[parity].startFrom (sliceOutFaders[parity].length());
+            sliceOutFaders[parity].isFinished = true;
+        }
+        else if (sliceSide != SliceSide::beforeCapture)
+        {
+            (inWindow ? sliceInFaders : sliceOutFaders)[parity].turnRoundFrom ((inWindow ? sliceOutFaders : sliceInFaders)[parity]);
+        }
+    }
+
+    sliceSide = side;
 }

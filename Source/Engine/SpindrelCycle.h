@@ -17,6 +17,7 @@ inline void Spindrel<SampleType>::_startNewCycle()
     offsetCounter = 0;
     tailHasBegun = false;
     dryUntilCycleEnd = false;
+    sliceSide = SliceSide::beforeCapture;
 
     for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
         for (auto& fader : *pair)
@@ -128,8 +129,18 @@ inline void Spindrel<SampleType>::processPlaying (juce::AudioBuffer<SampleType>&
 // taken for the whole stretch. Returns how many samples it ran (at least one).
 template <typename SampleType>
 inline int Spindrel<SampleType>::_runStretch (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int start, int available,
-                                              const BlockParameters& p, double hostBpm, int hostBpmTimes100)
+                                              const BlockParameters& block, double hostBpm, int hostBpmTimes100)
 {
+    // Depth and shape as the voices follow them (a change cross-fades). A
+    // stretch ends where such a fade does, so a change waiting for it starts
+    // on the very next sample.
+    curves.follow ({ block.depth, block.shape });
+    if (curves.isMorphing())
+        available = juce::jmin (available, curves.samplesLeft());
+    BlockParameters p = block;
+    p.depth = curves.current().depth;
+    p.shape = curves.current().shape;
+
     if (refreshCounter >= refreshLength)
     {
         _landIfTheEffectIsHeard();
@@ -169,6 +180,7 @@ inline int Spindrel<SampleType>::_runStretch (juce::AudioBuffer<SampleType>& wor
 
     refreshCounter += n;
     cycleClock.advance (n);
+    curves.advance (n);
     return n;
 }
 

@@ -18,6 +18,7 @@ inline void Spindrel<SampleType>::processStopped (float hostBpm, int hostBpmTime
 {
     _followTempo (hostBpm, hostBpmTimes100);
     cycleClock.forget();
+    curves.forget(); // no gesture plays while stopped: nothing to fade from
 
     if (playedSinceStop && (wetIsEffect || _onOffGain (0) < 1.0f))
     {

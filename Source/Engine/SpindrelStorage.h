@@ -2,9 +2,10 @@
 
 // Part of Spindrel.h, which includes it at its end.
 //
-// The capture storage: reserved in prepare() for the longest division down
-// to reservedDownToBpm, so that every later resize fits in it and the audio
-// thread does not allocate.
+// The capture storage: reserved in prepare() for the longest division at the
+// slowest tempo, so that every later resize fits in it and the audio thread
+// does not allocate. Reserving also writes every page of it (clear() zeroes
+// it), so the first playing block does not fault them in.
 
 template <typename SampleType>
 inline void Spindrel<SampleType>::prepare (double newSampleRate, int newNumChannels)
@@ -15,6 +16,8 @@ inline void Spindrel<SampleType>::prepare (double newSampleRate, int newNumChann
     for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders, &onFaders, &offFaders, &landingFaders })
         for (auto& fader : *pair)
             fader.sampleRate = sampleRate;
+
+    curves.prepare (sampleRate);
 
     _reserveCaptureStorage();
     cycleClock.prepare (newSampleRate);
@@ -66,7 +69,7 @@ inline void Spindrel<SampleType>::_reserveCaptureStorage()
         return;
 
     const float longest = 60.0f / reservedDownToBpm * noteDivisionFactors.back() * sampleRate;
-    const int reserve = (longest >= 1.0f && longest < (float) maximumCaptureLength) ? (int) longest : 0;
+    const int reserve = longest >= 1.0f ? (int) std::min (longest, (float) maximumCaptureLength) : 0;
 
     if (reserve > 0)
         _resizeCapture (numChannels, reserve);
@@ -95,7 +98,11 @@ inline void Spindrel<SampleType>::_resizeCapture (int channels, int length)
         // for, and the first resize to the full length would reallocate.
         juce::AudioBuffer<SampleType> grown;
         grown.setSize (channels, length);
-        grown.clear();
+
+        // Written sample by sample (clear() may skip a buffer it thinks is
+        // clear), so every page is in memory before the audio thread needs it.
+        for (int ch = 0; ch < channels; ++ch)
+            juce::FloatVectorOperations::clear (grown.getWritePointer (ch), length);
         mainDelayBuffer = std::move (grown);
         capturePerChannelCapacity = length;
     }

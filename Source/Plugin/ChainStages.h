@@ -11,4 +11,10 @@ void drive (float* samples, int numSamples, float gain) noexcept;
 void driveAndCopy (float* samples, float* copy, int numSamples, float gain) noexcept;
 
 void mixOut (float* dryInOut, const float* wet, int numSamples, float mix, float gain, float trim) noexcept;
+
+// The same stages while a control glides to a new value: a gain (and mix)
+// for every sample.
+void drive (float* samples, int numSamples, const float* gains) noexcept;
+void driveAndCopy (float* samples, float* copy, int numSamples, const float* gains) noexcept;
+void mixOut (float* dryInOut, const float* wet, int numSamples, const float* mix, const float* gains, float trim) noexcept;
 } // namespace ChainStages

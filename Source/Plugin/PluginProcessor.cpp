@@ -90,6 +90,10 @@ void TarnlowSpindrelAudioProcessor::prepareToPlay (double sampleRate, int maximu
 
     preparedSampleRate = sampleRate;
     transportMemory.reset();
+
+    for (auto* ramp : { &inputRamp, &mixRamp, &outputRamp })
+        ramp->prepare ((float) sampleRate);
+
     copyParametersToEngine();
     engine.prepare (sampleRate, channels);
 
@@ -223,7 +227,10 @@ void TarnlowSpindrelAudioProcessor::processChain (juce::AudioBuffer<float>& buff
 
     const auto transport = transportMemory.read (getPlayHead(), numSamples, preparedSampleRate);
     const int bpmTimes100 = (int) (transport.bpm * 100.0f);
-    const float driveGain = inputGain (engine.inputGainDb);
+
+    inputRamp.setTarget (inputGain (engine.inputGainDb));
+    mixRamp.setTarget (engine.mix / 100.0f);
+    outputRamp.setTarget (outputGain (engine.outputGainDb));
 
     if (! transport.isPlaying)
         engine.processStopped (transport.bpm, bpmTimes100);
@@ -239,7 +246,7 @@ void TarnlowSpindrelAudioProcessor::processChain (juce::AudioBuffer<float>& buff
     {
         const int length = juce::jmin (sliceLength, numSamples - start);
 
-        applyInputStage (buffer, numChannels, workingChannels, start, length, driveGain);
+        applyInputStage (buffer, numChannels, workingChannels, start, length);
 
         if (transport.isPlaying)
             engine.processPlaying (workingBuffer, workingChannels, length, transport.exactBpm, bpmTimes100);
@@ -250,35 +257,72 @@ void TarnlowSpindrelAudioProcessor::processChain (juce::AudioBuffer<float>& buff
     }
 }
 
-// The gains, mix and trim are taken once per block, from the values the
-// parameters hold when the block starts. The driven input is the dry signal
-// and, in the working buffer, what the engine works on.
+// The gains, mix and trim are taken from the values the parameters hold when
+// the block starts, and glide there over 10 ms when they change. The driven
+// input is the dry signal and, in the working buffer, what the engine works on.
 void TarnlowSpindrelAudioProcessor::applyInputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,
-                                                     int start, int numSamples, float gain)
+                                                     int start, int numSamples)
 {
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int done = 0; done < numSamples;)
     {
-        auto* samples = buffer.getWritePointer (ch, start);
+        const bool glides = inputRamp.isRamping();
+        const int n = glides ? juce::jmin (numSamples - done, inputRamp.samplesLeft(), rampChunk) : numSamples - done;
+        float gains[rampChunk];
 
-        if (ch < workingChannels)
-            ChainStages::driveAndCopy (samples, workingBuffer.getWritePointer (ch), numSamples, gain);
-        else
-            ChainStages::drive (samples, numSamples, gain);
+        if (glides)
+            inputRamp.values (n, gains);
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer (ch, start + done);
+            auto* copy = ch < workingChannels ? workingBuffer.getWritePointer (ch, done) : nullptr;
+
+            if (glides && copy != nullptr)
+                ChainStages::driveAndCopy (samples, copy, n, gains);
+            else if (glides)
+                ChainStages::drive (samples, n, gains);
+            else if (copy != nullptr)
+                ChainStages::driveAndCopy (samples, copy, n, inputRamp.target());
+            else
+                ChainStages::drive (samples, n, inputRamp.target());
+        }
+
+        inputRamp.advance (n);
+        done += n;
     }
 }
 
 void TarnlowSpindrelAudioProcessor::applyOutputStage (juce::AudioBuffer<float>& buffer, int numChannels, int workingChannels,
                                                       int start, int numSamples)
 {
-    const float m = engine.mix / 100.0f;
-    const float gain = outputGain (engine.outputGainDb);
-
-    for (int ch = 0; ch < numChannels; ++ch)
+    for (int done = 0; done < numSamples;)
     {
-        auto* samples = buffer.getWritePointer (ch, start);
-        // A channel the working buffer cannot hold has no wet signal of its own: its dry one stands in.
-        const float* wet = ch < workingChannels ? workingBuffer.getReadPointer (ch) : samples;
-        ChainStages::mixOut (samples, wet, numSamples, m, gain, outputTrim);
+        const bool glides = mixRamp.isRamping() || outputRamp.isRamping();
+        const int left = juce::jmax (mixRamp.samplesLeft(), outputRamp.samplesLeft());
+        const int n = glides ? juce::jmin (numSamples - done, left, rampChunk) : numSamples - done;
+        float mixes[rampChunk], gains[rampChunk];
+
+        if (glides)
+        {
+            mixRamp.values (n, mixes);
+            outputRamp.values (n, gains);
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto* samples = buffer.getWritePointer (ch, start + done);
+            // A channel the working buffer cannot hold has no wet signal of its own: its dry one stands in.
+            const float* wet = ch < workingChannels ? workingBuffer.getReadPointer (ch, done) : samples;
+
+            if (glides)
+                ChainStages::mixOut (samples, wet, n, mixes, gains, outputTrim);
+            else
+                ChainStages::mixOut (samples, wet, n, mixRamp.target(), outputRamp.target(), outputTrim);
+        }
+
+        mixRamp.advance (n);
+        outputRamp.advance (n);
+        done += n;
     }
 }
 

@@ -71,7 +71,7 @@ private:
     void processChain (juce::AudioBuffer<float>&);
     void keepCurrentValuesOfMissingParameters (juce::ValueTree& restored);
     void writeCurrentValues (juce::ValueTree& state);
-    void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples, float gain);
+    void applyInputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples);
     void applyOutputStage (juce::AudioBuffer<float>&, int numChannels, int workingChannels, int start, int numSamples);
 
     // Gains in decibels converted once per change rather than per sample.
@@ -92,6 +92,10 @@ private:
     };
 
     CachedGain inputGain, outputGain;
+
+    // Input, mix and output glide to a new value over 10 ms instead of stepping.
+    ParameterRamp inputRamp, mixRamp, outputRamp;
+    static constexpr int rampChunk = 64; // samples of a glide worked at a time
 
     static constexpr int largestWorkingBlock = 16384;
     double preparedSampleRate = 44100.0;

@@ -31,6 +31,11 @@ public:
         numChannels = channels;
         memory.reset();
         engine.prepare (sampleRate, channels);
+
+        CrossFader tenMilliseconds;
+        tenMilliseconds.sampleRate = (float) sampleRate;
+        for (auto* glide : { &inputGlide, &mixGlide, &outputGlide })
+            *glide = Glide { tenMilliseconds.length() };
     }
 
     void process (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead)
@@ -45,9 +50,15 @@ public:
         const auto transport = memory.read (playHead, numSamples, rate);
         const int bpmTimes100 = (int) (transport.bpm * 100.0f);
 
+        // Input, mix and output each move to a new value in a straight line
+        // over 10 ms, from where they stood when it arrived.
+        inputGlide.aimAt (Engine::decibelsToGain (engine.inputGainDb));
+        mixGlide.aimAt (engine.mix / 100.0f);
+        outputGlide.aimAt (Engine::decibelsToGain (engine.outputGainDb));
+
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < numSamples; ++i)
-                buffer.setSample (ch, i, Engine::softClip (buffer.getSample (ch, i) * Engine::decibelsToGain (engine.inputGainDb)));
+                buffer.setSample (ch, i, Engine::softClip (buffer.getSample (ch, i) * inputGlide.at (i)));
 
         if (! transport.isPlaying)
             engine.processStopped (transport.bpm, bpmTimes100);
@@ -67,15 +78,50 @@ public:
         for (int ch = 0; ch < channels; ++ch)
             for (int i = 0; i < numSamples; ++i)
             {
-                const float m = engine.mix / 100.0f;
+                const float m = mixGlide.at (i);
                 float v = (1.0f - m) * buffer.getSample (ch, i) + m * working.getSample (ch, i);
-                v = v * Engine::decibelsToGain (engine.outputGainDb);
+                v = v * outputGlide.at (i);
                 v = v * trim;
                 buffer.setSample (ch, i, Engine::softClip (v));
             }
+
+        for (auto* glide : { &inputGlide, &mixGlide, &outputGlide })
+            glide->moveOn (numSamples);
     }
 
 private:
+    struct Glide
+    {
+        int steps = 441;
+        int taken = -1; // steps of the current glide made; -1 before the first value
+        float start = 0.0f, end = 0.0f;
+
+        void aimAt (float value)
+        {
+            if (taken < 0)
+            {
+                start = end = value;
+                taken = steps;
+            }
+            else if (value != end)
+            {
+                start = at (0);
+                end = value;
+                taken = 0;
+            }
+        }
+
+        float at (int sample) const
+        {
+            const int step = taken + sample;
+            return step < steps ? start + (end - start) * ((float) step / (float) steps) : end;
+        }
+
+        void moveOn (int samples) { taken = juce::jmin (steps, taken + samples); }
+    };
+
+    Glide inputGlide, mixGlide, outputGlide;
+
     TransportMemory memory;
     double rate = 44100.0;
     int numChannels = 0;

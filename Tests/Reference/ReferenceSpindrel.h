@@ -104,6 +104,11 @@ public:
 
         onOffWasOn = isOn;
         playedSinceStop = false;
+
+        CrossFader tenMilliseconds;
+        tenMilliseconds.sampleRate = sampleRate;
+        curveFadeLength = tenMilliseconds.length();
+        curvesTaken = false;
     }
 
     //==============================================================================
@@ -141,6 +146,8 @@ public:
         refreshCounter = 0;
         offsetCounter = 0;
         tailHasBegun = false;
+        captureSeenWindow = captureSeenDry = false;
+        wasInWindow = false;
         dryUntilCycleEnd = false;
 
         for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
@@ -165,6 +172,7 @@ public:
     {
         _followTempo (hostBpm, hostBpmTimes100);
         cycleClock.forget();
+        curvesTaken = false; // nothing plays while stopped, so the next values are taken at once
 
         float gain[2];
         for (size_t parity = 0; parity < 2; ++parity)
@@ -297,6 +305,8 @@ private:
     void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
                          double hostBpm, int hostBpmTimes100)
     {
+        _followCurves();
+
         playedSinceStop = true;
 
         if (isOn != onOffWasOn)
@@ -339,7 +349,8 @@ private:
         }
         else
         {
-            const Gesture gesture (length, sampleRate, depth, shape, slice);
+            const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
+            _sliceEdge (gesture.inSliceWindow (writeIndex));
 
             for (int ch = 0; ch < capturedChannels; ++ch)
                 _captureAndReplay (working, ch, i, gesture);
@@ -351,6 +362,43 @@ private:
 
         ++refreshCounter;
         cycleClock.advance (1);
+        if (curveFadeDone < curveFadeLength)
+            ++curveFadeDone;
+    }
+
+    // Depth and shape: a new value is not jumped to. For 10 ms the voices
+    // read with the old values fade out while those read with the new ones
+    // fade in; another new value waits until that fade has run.
+    void _followCurves()
+    {
+        if (! curvesTaken)
+        {
+            curvesTaken = true;
+            heardDepth = earlierDepth = depth;
+            heardShape = earlierShape = shape;
+            curveFadeDone = curveFadeLength;
+            return;
+        }
+
+        if (curveFadeDone >= curveFadeLength && (depth != heardDepth || shape != heardShape))
+        {
+            earlierDepth = heardDepth;
+            earlierShape = heardShape;
+            heardDepth = depth;
+            heardShape = shape;
+            curveFadeDone = 0;
+        }
+    }
+
+    // A voice read with the current depth and shape, blended with the same
+    // voice read with the earlier ones while the fade between them runs.
+    float _blendCurves (float earlier, float now) const noexcept
+    {
+        if (curveFadeDone >= curveFadeLength)
+            return now;
+
+        const float t = (float) curveFadeDone / (float) curveFadeLength;
+        return (1.0f - t) * earlier + t * now;
     }
 
     void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
@@ -369,7 +417,7 @@ private:
         }
 
         const int length = mainDelayBuffer.getNumSamples();
-        const Gesture gesture (length, sampleRate, depth, shape, slice);
+        const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
 
         for (int ch = 0; ch < channels; ++ch)
         {
@@ -394,8 +442,9 @@ private:
 
         buf[w] = (SampleType) x;
 
-        const float voiceA = _read (buf, g.length, g.readA (w));
-        const float voiceB = _read (buf, g.length, g.readB (w));
+        const Gesture earlier (g.length, sampleRate, earlierDepth, earlierShape, slice);
+        const float voiceA = _blendCurves (_read (buf, g.length, earlier.readA (w)), _read (buf, g.length, g.readA (w)));
+        const float voiceB = _blendCurves (_read (buf, g.length, earlier.readB (w)), _read (buf, g.length, g.readB (w)));
 
         const float handOver = g.handsOver (w) ? voiceFaders[parity].process (voiceA, voiceB) : voiceA;
         const float saturated = std::tanh (saturationDrive * handOver);
@@ -406,6 +455,35 @@ private:
         const float wet = landing == Landing::none ? shaped : _land (landingFrom[parity], shaped, ch);
         lastWet[parity] = wet;
         *out = (SampleType) _onOff (wet, ch);
+    }
+
+    // Every change between dry and effect inside the capture is a 10 ms fade.
+    // The capture begins dry; a first sample outside the window keeps it dry,
+    // and each later crossing of the window's edge fades from wherever the
+    // previous fade had got to.
+    void _sliceEdge (bool inWindow)
+    {
+        const bool first = ! captureSeenWindow && ! captureSeenDry;
+        const bool crossed = ! first && inWindow != wasInWindow;
+        (inWindow ? captureSeenWindow : captureSeenDry) = true;
+        wasInWindow = inWindow;
+
+        for (size_t parity = 0; parity < 2; ++parity)
+        {
+            if (first && ! inWindow)
+            {
+                sliceOutFaders[parity].counter = sliceOutFaders[parity].length();
+                sliceOutFaders[parity].isFinished = true;
+            }
+            else if (crossed)
+            {
+                auto& starting = inWindow ? sliceInFaders[parity] : sliceOutFaders[parity];
+                const auto& running = inWindow ? sliceOutFaders[parity] : sliceInFaders[parity];
+                const bool partway = running.counter > 0 && ! running.isFinished;
+                starting.counter = partway ? juce::jmax (0, running.length() - running.counter + 1) : 0;
+                starting.isFinished = false;
+            }
+        }
     }
 
     //==============================================================================
@@ -428,7 +506,7 @@ private:
 
     void _landOnVoiceB (int length)
     {
-        const Gesture gesture (length, sampleRate, depth, shape, slice);
+        const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
         const int last = length - 2; // the last captured position
 
         if (_sliceLeavesItDry (gesture, last))
@@ -590,6 +668,11 @@ private:
     bool carriedSliceWindow = true;
     int samplesSinceLanding = 0;
     bool wetIsEffect = false, tailHasBegun = false;
+    bool captureSeenWindow = false, captureSeenDry = false, wasInWindow = false;
+
+    float heardDepth = 100.0f, heardShape = 50.0f, earlierDepth = 100.0f, earlierShape = 50.0f;
+    int curveFadeDone = 0, curveFadeLength = 441;
+    bool curvesTaken = false;
 
     // The host's bar grid: whether the next playing block with a position
     // re-aligns whatever it says, and where the next block should start if
