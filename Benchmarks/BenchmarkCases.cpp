@@ -100,6 +100,26 @@ std::vector<BenchmarkCase> benchmarkCases()
         add (groupCase);
     }
 
+    // The slowest tempos: the longest captures there are, which preparation
+    // reserves storage for, so the first block after it costs no more than
+    // any other (the "first block" column).
+    BenchmarkCase slow;
+    slow.settings = { { speedID, twoBars }, { refreshID, twoBars } };
+    for (const double bpm : { 20.0, 59.9 })
+        for (const double rate : { 48000.0, 192000.0 })
+        {
+            slow.name = "speed and refresh 2 BARS at " + juce::String (bpm, bpm == 20.0 ? 0 : 1) + " BPM";
+            slow.bpm = bpm;
+            slow.sampleRate = rate;
+            add (slow);
+        }
+
+    // A host automating the continuous controls all the time: every glide runs.
+    BenchmarkCase automated;
+    automated.name = "defaults, mix, depth and shape automated every block";
+    automated.automated = true;
+    add (automated);
+
     // What the host layer itself costs per block (its lock, the play head's
     // position, the block's buffer), with nothing behind it.
     hostAlone.name = "host layer alone (no plug-in)";

@@ -15,6 +15,8 @@ struct BenchmarkCase
     int channels = 2;
     int blockSize = 256;
     bool playing = true;
+    double bpm = 120.0;
+    bool automated = false; // mix, depth and shape moved every block, so their glides never rest
     bool baseline = false;  // copy, scale and soft-clip only: the yardstick
     bool hostAlone = false; // the host layer calling a processor that does nothing
 

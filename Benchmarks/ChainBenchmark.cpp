@@ -191,8 +191,36 @@ void runChain (benchmark::State& state, const BenchmarkCase& c)
 
     driver.prepare (c.sampleRate, c.blockSize);
     driver.playHead().transport.isPlaying = c.playing;
+    driver.playHead().transport.bpm = c.bpm;
 
-    runBlocks (state, c, [&] (juce::AudioBuffer<float>& block) { driver.process (block); });
+    // The first block after preparation, on its own: whatever preparation left
+    // undone (memory not yet touched, say) shows here.
+    {
+        LoopedInput first (c);
+        auto& block = first.next (c.blockSize);
+        const double before = threadSeconds();
+        driver.process (block);
+        state.counters["first_block_us"] = (threadSeconds() - before) * 1.0e6;
+    }
+
+    bool flip = false;
+    const auto automate = [&]
+    {
+        flip = ! flip;
+        for (const auto& [id, plain] : { std::pair { mixID, flip ? 60.0f : 100.0f }, std::pair { depthID, flip ? 40.0f : 100.0f },
+                                         std::pair { shapeID, flip ? 80.0f : 50.0f } })
+        {
+            auto* parameter = processor.treeState.getParameter (id);
+            parameter->setValueNotifyingHost (parameter->convertTo0to1 (plain));
+        }
+    };
+
+    runBlocks (state, c, [&] (juce::AudioBuffer<float>& block)
+    {
+        if (c.automated)
+            automate();
+        driver.process (block);
+    });
 }
 } // namespace
 

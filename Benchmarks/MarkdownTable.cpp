@@ -25,6 +25,8 @@ void MarkdownTable::ReportRuns (const std::vector<Run>& runs)
         row.realTime = run.counters.at ("x_real_time");
         row.medianBlock = run.counters.at ("median_block_us");
         row.worstBlock = run.counters.at ("worst_block_us");
+        if (const auto first = run.counters.find ("first_block_us"); first != run.counters.end())
+            row.firstBlock = first->second;
         rows.push_back (row);
     }
 }
@@ -57,8 +59,8 @@ juce::String MarkdownTable::table() const
 
     juce::String text;
     text << "| Case | Rate | Channels | Block | ns per channel-sample | × real time | × stopped floor | × baseline "
-            "| median block µs | worst block µs | worst × median |\n"
-         << "|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|\n";
+            "| median block µs | worst block µs | worst × median | first block µs |\n"
+         << "|---|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|\n";
 
     for (const auto& row : rows)
         text << "| " << row.what->name << " | " << juce::String (row.what->sampleRate / 1000.0, 1) << " kHz | "
@@ -66,7 +68,8 @@ juce::String MarkdownTable::table() const
              << juce::String (row.nanoseconds, 2) << " | " << juce::String (juce::roundToInt (row.realTime)) << " | "
              << ratio (row.nanoseconds, floorFor (row)) << " | " << ratio (row.nanoseconds, baseline) << " | "
              << juce::String (row.medianBlock, 2) << " | " << juce::String (row.worstBlock, 2) << " | "
-             << (row.medianBlock > 0.0 ? juce::String (row.worstBlock / row.medianBlock, 1) + " ×" : juce::String ("–")) << " |\n";
+             << (row.medianBlock > 0.0 ? juce::String (row.worstBlock / row.medianBlock, 1) + " ×" : juce::String ("–")) << " | "
+             << (row.firstBlock >= 0.0 ? juce::String (row.firstBlock, 2) : juce::String ("–")) << " |\n";
 
     return text;
 }

@@ -25,7 +25,7 @@ private:
     struct Row
     {
         const BenchmarkCase* what = nullptr;
-        double nanoseconds = 0.0, realTime = 0.0, medianBlock = 0.0, worstBlock = 0.0;
+        double nanoseconds = 0.0, realTime = 0.0, medianBlock = 0.0, worstBlock = 0.0, firstBlock = -1.0;
     };
 
     std::vector<BenchmarkCase> cases;
