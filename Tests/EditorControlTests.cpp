@@ -49,6 +49,21 @@ protected:
         EXPECT_FALSE (label.isBeingEdited()) << id << ": the entry stayed open";
     }
 
+    // The note stands just above the label, where the eye already is, covers
+    // neither the label nor its open entry, and stays inside the window.
+    void expectNoteBy (const juce::String& id)
+    {
+        auto* note = open.shownNote();
+        ASSERT_NE (note, nullptr) << id << ": no note shows";
+        const auto area = note->getBounds();
+        const auto label = open.label (id).getBounds();
+        EXPECT_TRUE (open.editor->getLocalBounds().contains (area)) << "the note at " << area.toString() << " leaves the window";
+        EXPECT_FALSE (area.intersects (label)) << "the note at " << area.toString() << " covers the label at " << label.toString();
+        EXPECT_LE (label.getY() - area.getBottom(), 6) << "the note at " << area.toString() << " is not by the label at " << label.toString();
+        EXPECT_TRUE (area.getHorizontalRange().intersects (label.getHorizontalRange()))
+            << "the note at " << area.toString() << " is not over the label at " << label.toString();
+    }
+
     juce::String currentLabelText (const juce::String& id)
     {
         const auto value = open.plain (id);
@@ -115,42 +130,63 @@ TEST_F (EditorControls, KnobMovesRewriteTheirLabels)
     EXPECT_EQ (open.plain (mixID), 0.0f);
 }
 
-TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
+// After an entry the label shows the value the parameter took, as the host
+// writes it (clamped to the range, snapped to the 0.01 step), never the text
+// as typed; when that differs from what was typed for a reason the label
+// cannot show (out of range, no number at all), a note by the label says why.
+TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabelShowsTheValueTaken)
 {
     struct Entry
     {
         juce::String id, typed;
         float expectedValue;
-        juce::String expectedText;
+        juce::String expectedText, expectedNote;
     };
+
+    const juce::String percentRange ("out of range: 0 % to 100.00 %"), sliceRange ("out of range: -100.00 % to 100.00 %"),
+        decibelRange ("out of range: -24.00 dB to 24.00 dB"), noNumber ("no number: read as 0");
 
     // Division names count in any letter case and spacing, BAR or BARS, and
     // the label then shows the name as written; numbers are the text's leading
-    // number, clamped and snapped by the parameter while the label keeps what
-    // was typed. Each division row moves the value, so a reverted entry shows.
+    // number, a unit typed or not. Each row moves the value where it can, so a
+    // label left as it was shows.
     const Entry entries[] {
-        { speedID, "1/8 D", 11.0f, "1/8 D" },
-        { speedID, "1/4 d", 14.0f, "1/4 D" },
-        { speedID, "1/8D", 11.0f, "1/8 D" },
-        { speedID, " 1/16 t ", 6.0f, "1/16 T" },
-        { speedID, "1/64  T", 0.0f, "1/64 T" },
-        { speedID, "1/32", 4.0f, "1/32" },
-        { refreshID, "2 BARS", 19.0f, "2 BARS" },
-        { refreshID, "1 bar", 18.0f, "1 BAR" },
-        { refreshID, "2 bar", 19.0f, "2 BARS" },
-        { refreshID, "1bars", 18.0f, "1 BAR" },
-        { outputID, "-6 dB", -6.0f, "-6.00 dB" },
-        { outputID, "0", 0.0f, "0 dB" },
-        { outputID, "-6", -6.0f, "-6.00 dB" },
-        { inputID, "-30", -24.0f, "-30.00 dB" },
-        { mixID, "abc", 0.0f, "0 %" },
-        { mixID, "nan", 0.0f, "0 %" },
-        { depthID, "0.004", 0.0f, "0 %" },
-        { depthID, "50", 50.0f, "50.00 %" },
-        { depthID, "-0.004", 0.0f, "0 %" },
-        { depthID, "0.006", 0.01f, "0.01 %" },
-        { depthID, "150", 100.0f, "150.00 %" },
-        { sliceID, "-12.5 %", -12.5f, "-12.50 %" },
+        { speedID, "1/8 D", 11.0f, "1/8 D", "" },
+        { speedID, "1/4 d", 14.0f, "1/4 D", "" },
+        { speedID, "1/8D", 11.0f, "1/8 D", "" },
+        { speedID, " 1/16 t ", 6.0f, "1/16 T", "" },
+        { speedID, "1/64  T", 0.0f, "1/64 T", "" },
+        { speedID, "1/32", 4.0f, "1/32", "" },
+        { refreshID, "2 BARS", 19.0f, "2 BARS", "" },
+        { refreshID, "1 bar", 18.0f, "1 BAR", "" },
+        { refreshID, "2 bar", 19.0f, "2 BARS", "" },
+        { refreshID, "1bars", 18.0f, "1 BAR", "" },
+        { outputID, "-6 dB", -6.0f, "-6.00 dB", "" },
+        { outputID, "0", 0.0f, "0 dB", "" },
+        { outputID, "-6", -6.0f, "-6.00 dB", "" },
+        { outputID, "  7.25dB", 7.25f, "7.25 dB", "" },
+        { inputID, "-30", -24.0f, "-24.00 dB", decibelRange },       // below the range
+        { inputID, "+30 dB", 24.0f, "24.00 dB", decibelRange },      // above it, with a unit
+        { inputID, "-24.004", -24.0f, "-24.00 dB", decibelRange },   // just below: snapped to the end
+        { outputID, "-1e300", -24.0f, "-24.00 dB", decibelRange },   // past what a float holds
+        { mixID, "abc", 0.0f, "0 %", noNumber },                     // junk reads as 0
+        { mixID, "50", 50.0f, "50.00 %", "" },
+        { mixID, "nan", 0.0f, "0 %", noNumber },
+        { mixID, "1e9999", 100.0f, "100.00 %", percentRange },       // infinite
+        { offsetID, "40 %", 40.0f, "40.00 %", "" },
+        { offsetID, "inf", 0.0f, "0 %", noNumber },                  // a word, not a number
+        { depthID, "0.004", 0.0f, "0 %", "" },
+        { depthID, "50", 50.0f, "50.00 %", "" },
+        { depthID, "-0.004", 0.0f, "0 %", percentRange },
+        { depthID, "0.006", 0.01f, "0.01 %", "" },                   // more decimals than the step
+        { depthID, "33.337", 33.34f, "33.34 %", "" },
+        { depthID, "12.5%", 12.5f, "12.50 %", "" },
+        { depthID, "150", 100.0f, "100.00 %", percentRange },
+        { depthID, "-5 %", 0.0f, "0 %", percentRange },
+        { shapeID, "99.999", 100.0f, "100.00 %", "" },
+        { sliceID, "-12.5 %", -12.5f, "-12.50 %", "" },
+        { sliceID, "-0.006", -0.01f, "-0.01 %", "" },
+        { sliceID, "-150 %", -100.0f, "-100.00 %", sliceRange },
     };
 
     for (const auto& e : entries)
@@ -159,18 +195,24 @@ TEST_F (EditorControls, TypedEntriesSetTheParameterAndTheLabel)
         enter (e.id, e.typed);
         EXPECT_NEAR (open.plain (e.id), e.expectedValue, 1.0e-4f);
         EXPECT_EQ (open.label (e.id).getText(), e.expectedText);
+        EXPECT_EQ (open.label (e.id).getText(), currentLabelText (e.id)) << "the label does not show the value the parameter holds";
         EXPECT_NEAR (open.slider (e.id).getValue(), e.expectedValue, 1.0e-4) << "the knob did not follow";
+
+        EXPECT_EQ (open.noteText(), e.expectedNote);
+        if (e.expectedNote.isNotEmpty())
+            expectNoteBy (e.id);
     }
 }
 
-// After 150 the label shows what was typed; the next look into the editor and
-// the next grab of the knob show the clamped value.
-TEST_F (EditorControls, OutOfRangeEntryStaysVisibleUntilTheKnobIsGrabbed)
+// After 150 the label shows the 100 the parameter took at once, and so does
+// the entry opened again, all selected so that typing replaces it.
+TEST_F (EditorControls, OutOfRangeEntryShowsTheClampedValueAtOnce)
 {
-    enter (depthID, "150");
-    ASSERT_EQ (open.label (depthID).getText(), "150.00 %");
-
     auto& label = open.label (depthID);
+    enter (depthID, "150");
+    EXPECT_EQ (label.getText(), "100.00 %");
+    EXPECT_EQ (open.plain (depthID), 100.0f);
+
     open.clickCentreOf (label);
     pump();
     ASSERT_NE (label.getCurrentTextEditor(), nullptr);
@@ -179,12 +221,61 @@ TEST_F (EditorControls, OutOfRangeEntryStaysVisibleUntilTheKnobIsGrabbed)
         << "the value put into the editor is not all selected, so typing would not replace it";
     open.key (juce::KeyPress::escapeKey);
     pump (40);
-
-    const auto knob = open.centreOf (open.slider (depthID));
-    open.click ({ knob.x, knob.y + 30.0f }); // somewhere neutral first, so the grab below is a fresh click
-    open.press (knob);
     EXPECT_EQ (label.getText(), "100.00 %");
-    open.release (knob);
+}
+
+// A note goes by itself after a few seconds (it is still there after one),
+// and at once with the next thing done: a click anywhere, typing into the
+// entry it speaks of, or Escape.
+TEST_F (EditorControls, ANoteGoesAfterAFewSecondsOrAtTheNextAction)
+{
+    enum class Next { wait, click, typing, escape };
+    const std::pair<Next, const char*> cases[] {
+        { Next::wait, "waiting" }, { Next::click, "a click on the bare panel" }, { Next::typing, "typing" }, { Next::escape, "Escape" },
+    };
+
+    for (const auto& [next, what] : cases)
+    {
+        SCOPED_TRACE (what);
+        auto& label = open.label (speedID);
+        open.clickCentreOf (label);
+        pump();
+        ASSERT_TRUE (label.isBeingEdited());
+        open.type ("1/128");
+        // A click elsewhere with the refused text still in the entry would
+        // only refuse it once more, so that case leaves the entry with Tab.
+        open.key (next == Next::click ? juce::KeyPress::tabKey : juce::KeyPress::returnKey);
+        pump (40);
+        ASSERT_EQ (label.isBeingEdited(), next != Next::click);
+        ASSERT_EQ (open.noteText(), "no 1/128: 1/64 T to 2 BARS");
+
+        switch (next)
+        {
+            case Next::wait:
+            {
+                pump (1000);
+                EXPECT_NE (open.shownNote(), nullptr) << "the note went within a second, too soon to read";
+                const auto giveUp = juce::Time::currentTimeMillis() + 6000;
+                while (open.shownNote() != nullptr && juce::Time::currentTimeMillis() < giveUp)
+                    pump (50);
+                EXPECT_EQ (open.shownNote(), nullptr) << "the note was still there after 7 seconds";
+                open.key (juce::KeyPress::escapeKey);
+                break;
+            }
+            case Next::click: open.click ({ 10.0f, 490.0f }); break;
+            case Next::typing: open.type ("1"); open.key (juce::KeyPress::escapeKey); break;
+            case Next::escape: open.key (juce::KeyPress::escapeKey); break;
+        }
+        pump (150);
+        EXPECT_EQ (open.shownNote(), nullptr) << "the note outlived " << what;
+        EXPECT_EQ (open.plain (speedID), 7.0f);
+
+        // Leave every entry closed for the next case.
+        for (const auto& id : knobOrder)
+            if (open.label (id).isBeingEdited())
+                open.label (id).hideEditor (true);
+        pump (40);
+    }
 }
 
 // Escape keeps the label's text and the parameter's value, and the host hears
@@ -270,13 +361,23 @@ TEST_F (EditorControls, TypedValuesReachTheHostAsOneGestureOnlyWhenTheyChangeSom
 // A platter label refuses a text that names no division where it can be
 // seen: after Return the entry stays open with the text selected, to be typed
 // over or left with Escape. Tab takes the walk on and the old value stays.
-// Nothing reaches the host either way.
+// Either way a note by the label says that no such division exists and which
+// do. Nothing reaches the host.
 TEST_F (EditorControls, ATextThatNamesNoDivisionIsRefusedVisibly)
 {
     HostEars host (open.processor);
     auto& label = open.label (speedID);
 
-    for (const auto* typed : { "eighth", "1/128", "7", "1/8." })
+    const std::pair<const char*, const char*> refusals[] {
+        { "eighth", "no eighth: 1/64 T to 2 BARS" },
+        { "1/128", "no 1/128: 1/64 T to 2 BARS" },
+        { "7", "no 7: 1/64 T to 2 BARS" },
+        { "1/8.", "no 1/8.: 1/64 T to 2 BARS" },
+        { " ", "no division: 1/64 T to 2 BARS" },
+        { "three sixteenths", "no three sixte...: 1/64 T to 2 BARS" }, // cut to fit by the label
+    };
+
+    for (const auto& [typed, note] : refusals)
     {
         SCOPED_TRACE (typed);
         open.clickCentreOf (label);
@@ -292,6 +393,8 @@ TEST_F (EditorControls, ATextThatNamesNoDivisionIsRefusedVisibly)
         EXPECT_EQ (entry->getHighlightedRegion(), juce::Range<int> (0, entry->getTotalNumChars())) << "the refused text is not selected";
         EXPECT_TRUE (entry->hasKeyboardFocus (false));
         EXPECT_EQ (open.plain (speedID), 7.0f);
+        EXPECT_EQ (open.noteText(), note) << "the refusal was not told, or not so";
+        expectNoteBy (speedID);
 
         open.key (juce::KeyPress::escapeKey);
         pump (40);
@@ -299,11 +402,18 @@ TEST_F (EditorControls, ATextThatNamesNoDivisionIsRefusedVisibly)
         EXPECT_EQ (label.getText(), "1/16");
     }
 
-    // Left with Tab, the refused text goes and the value stays.
-    enter (speedID, "eighth", juce::KeyPress::tabKey);
+    // Left with Tab, the refused text goes, the value stays and the note says why.
+    enter (speedID, "1/128", juce::KeyPress::tabKey);
     EXPECT_EQ (label.getText(), "1/16");
     EXPECT_EQ (open.plain (speedID), 7.0f);
+    EXPECT_EQ (open.noteText(), "no 1/128: 1/64 T to 2 BARS");
+    expectNoteBy (speedID);
     EXPECT_EQ (host.heard(), "nothing");
+
+    // The right-hand platter's label says the same by itself.
+    enter (refreshID, "4 bars", juce::KeyPress::tabKey);
+    EXPECT_EQ (open.noteText(), "no 4 bars: 1/64 T to 2 BARS");
+    expectNoteBy (refreshID);
 }
 
 TEST_F (EditorControls, LosingTheFocusCommitsTheEntry)

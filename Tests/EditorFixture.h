@@ -126,6 +126,24 @@ public:
 
     float plain (const juce::String& id) { return processor.treeState.getRawParameterValue (id)->load(); }
 
+    // The note the editor shows by a value label, found as a screen reader
+    // would find it: a visible child of the editor that is none of the
+    // controls, read by its title. Null while none shows.
+    juce::Component* shownNote()
+    {
+        for (auto* c : editor->getChildren())
+            if (c->isVisible() && c->getTitle().isNotEmpty() && dynamic_cast<juce::Slider*> (c) == nullptr
+                && dynamic_cast<juce::Label*> (c) == nullptr && dynamic_cast<juce::Button*> (c) == nullptr)
+                return c;
+        return nullptr;
+    }
+
+    juce::String noteText()
+    {
+        auto* note = shownNote();
+        return note != nullptr ? note->getTitle() : juce::String();
+    }
+
     void setPlain (const juce::String& id, float value)
     {
         auto* parameter = processor.treeState.getParameter (id);

@@ -56,6 +56,27 @@ void setTypedValue (Tree& tree, const juce::String& id, float plainValue)
     parameter->endChangeGesture();
 }
 
+// Whether the text starts with a number (after any spaces and a sign), as
+// opposed to junk that reads as no number at all.
+bool startsWithNumber (const juce::String& text)
+{
+    auto rest = text.trimStart();
+    if (rest.startsWithChar ('+') || rest.startsWithChar ('-'))
+        rest = rest.substring (1);
+    if (rest.startsWithChar ('.'))
+        rest = rest.substring (1);
+
+    return rest.isNotEmpty() && rest[0] >= '0' && rest[0] <= '9';
+}
+
+// What a note may quote of a typed text: a long one would not fit beside a label.
+juce::String quoted (const juce::String& typed)
+{
+    const auto text = typed.trim();
+    constexpr int longest = 12;
+    return text.length() > longest ? text.substring (0, longest - 1) + "..." : text;
+}
+
 } // namespace
 
 int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::String text)
@@ -64,6 +85,29 @@ int TarnlowSpindrelAudioProcessorEditor::formatDelayTimeStringToInt (juce::Strin
 }
 
 //==============================================================================
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::tell (const juce::String& message)
+{
+    if (note != nullptr)
+        note->show (*this, message);
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::editorShown (juce::TextEditor* entry)
+{
+    // A new entry is the next thing done: an old note would speak of another.
+    if (note != nullptr)
+        note->dismiss();
+    juce::Label::editorShown (entry);
+}
+
+void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorTextChanged (juce::TextEditor& entry)
+{
+    // Typing over a refused text is the answer to its note. Only typing: the
+    // label's base class comes through here too when the entry loses the focus.
+    if (note != nullptr && isBeingEdited() && entry.hasKeyboardFocus (false))
+        note->dismiss();
+    juce::Label::textEditorTextChanged (entry);
+}
+
 void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorReturnKeyPressed (juce::TextEditor& entry)
 {
     // Tab and a click elsewhere finish the entry through here too, after the
@@ -93,6 +137,8 @@ void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorReturnKeyPressed
 void TarnlowSpindrelAudioProcessorEditor::ValueLabel::textEditorEscapeKeyPressed (juce::TextEditor& entry)
 {
     const bool byEscape = entry.hasKeyboardFocus (false);
+    if (byEscape && note != nullptr)
+        note->dismiss();
     juce::Label::textEditorEscapeKeyPressed (entry);
 
     // Removing the focused entry leaves no component with the focus, and the
@@ -220,32 +266,53 @@ void TarnlowSpindrelAudioProcessorEditor::initializeControls()
             }
         };
 
+        label.note = &entryNote;
+
         if (unitSuffix == nullptr)
         {
             // A division name, in any letter case and spacing; anything else is
-            // refused, and the parameter keeps its value.
+            // refused, and the parameter keeps its value. The note names the
+            // range, since the names are a list no one guesses.
             label.onEntry = [this, &id, &label] (const juce::String& typed)
             {
                 const auto index = formatDelayTimeStringToInt (typed);
                 if (index < 0)
+                {
+                    const auto named = quoted (typed);
+                    label.tell ((named.isEmpty() ? juce::String ("no division") : "no " + named) + ": "
+                                + Parameters::noteDivisions.front().name + " to " + Parameters::noteDivisions.back().name);
                     return false;
+                }
 
                 setTypedValue (valueTreeState, id, (float) index);
-                label.setText (Parameters::noteDivisions[(size_t) index].name, juce::dontSendNotification);
+                label.setText (labelText (valueTreeState, id, nullptr), juce::dontSendNotification);
                 return true;
             };
         }
         else
         {
-            // The leading number counts, so a typed unit is fine. The label keeps
-            // what was typed even when the parameter clamps it, until the knob moves.
+            // The leading number counts, so a typed unit is fine; a text with no
+            // number reads as 0. The label then shows what the parameter took,
+            // clamped to its range and snapped to its step, and a note says why
+            // when that is not what was typed.
             label.onEntry = [this, &id, &label, unitSuffix] (const juce::String& typed)
             {
-                const auto value = Parameters::leadingNumber (typed);
-                setTypedValue (valueTreeState, id, (float) value);
-                label.setText (Parameters::formatWithUnit (value, unitSuffix), juce::dontSendNotification);
+                const auto& range = valueTreeState.getParameter (id)->getNormalisableRange();
+                const bool isNumber = startsWithNumber (typed);
+                const auto value = isNumber ? Parameters::leadingNumber (typed) : 0.0;
+                // Clamped while still a double: "1e300" would not fit a float.
+                setTypedValue (valueTreeState, id, (float) juce::jlimit ((double) range.start, (double) range.end, value));
+                label.setText (labelText (valueTreeState, id, unitSuffix), juce::dontSendNotification);
+
+                if (! isNumber)
+                    label.tell ("no number: read as 0");
+                else if (value < (double) range.start || value > (double) range.end)
+                    label.tell ("out of range: " + Parameters::formatWithUnit (range.start, unitSuffix) + " to "
+                                + Parameters::formatWithUnit (range.end, unitSuffix));
                 return true;
             };
         }
     }
+
+    entryNote.setFont (smallLabelFont);
 }

@@ -28,6 +28,33 @@ public:
     // switching ON repaints this and nothing else.
     static const juce::Rectangle<int> powerKeyArea;
 
+    // A short message by a value label, for what its text cannot say: why a
+    // typed text was refused (the label is hidden under the open entry then),
+    // or why the value taken is not the one typed. Screen readers hear it as
+    // an announcement. It goes after a few seconds, at the next click, or as
+    // soon as an entry is typed into or opened; it never takes the focus.
+    class EntryNote : public juce::Component, private juce::Timer
+    {
+    public:
+        static constexpr int millisecondsShown = 3500;
+
+        EntryNote();
+        ~EntryNote() override;
+
+        void setFont (const juce::Font&);
+        void show (const juce::Component& label, const juce::String& message);
+        void dismiss();
+
+        void paint (juce::Graphics&) override;
+
+    private:
+        void timerCallback() override;
+
+        juce::Font font;
+        juce::uint32 shownUntil = 0;
+        int clicksWhenShown = 0;
+    };
+
     // A value label. What is typed is handed to onEntry when the entry is
     // finished with Return, Tab or a click elsewhere; a refused entry stays
     // open, its text selected, when Return finished it (and goes back to the
@@ -38,9 +65,15 @@ public:
     public:
         std::function<bool (const juce::String&)> onEntry;
 
+        // Where onEntry tells why it refused a text or took another value.
+        EntryNote* note = nullptr;
+        void tell (const juce::String& message);
+
         bool keyPressed (const juce::KeyPress&) override;
 
     protected:
+        void editorShown (juce::TextEditor*) override;
+        void textEditorTextChanged (juce::TextEditor&) override;
         void textEditorReturnKeyPressed (juce::TextEditor&) override;
         void textEditorEscapeKeyPressed (juce::TextEditor&) override;
         void inputAttemptWhenModal() override;
@@ -152,6 +185,9 @@ private:
     KeyHandler knobKeys, powerKeys;
 
     juce::SharedResourcePointer<PanelPictures> pictures;
+
+    // Before the labels, which point to it.
+    EntryNote entryNote;
     bool powerKeyLit = true;
 
     juce::Slider inputSlider, mixSlider, outputSlider;
