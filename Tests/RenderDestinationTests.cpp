@@ -277,6 +277,91 @@ TEST_F (RenderDestination, RefusesWhatCannotBeWrittenInPlace)
 
 }
 
+// Property: a regular file that nobody may write (0444, 0400, 0440 another
+// user's) is refused, as the audio output or as the settings file, with exit
+// 1 and one line saying "permission denied", and is left as it was (its bytes
+// and mode), with nothing else in the folder: for every user, root too, who
+// could rename over it. A file someone may write (0644, and 0464 as root,
+// whom a group's write bit admits) is replaced.
+TEST_F (RenderDestination, RefusesAReadOnlyFileForEveryUser)
+{
+    const bool isRoot = ::geteuid() == 0;
+    struct Case { const char* name; mode_t mode; bool otherOwner, rootOnly; const char* option; bool refused; };
+    const Case cases[] = {
+        { "locked.wav", 0444, false, false, "-o", true },
+        { "mine.wav", 0400, false, false, "-o", true },
+        { "theirs.wav", 0440, true, true, "-o", true },       // only root can give a file away
+        { "locked.state", 0444, false, false, "--save-state", true },
+        { "open.wav", 0644, false, false, "-o", false },
+        { "group-writes.wav", 0464, false, true, "-o", false }, // its owner may not write it, root may
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.option) + " " + c.name + ", mode " + juce::String (juce::String::formatted ("%o", (unsigned) c.mode)));
+        if (c.rootOnly && ! isRoot)
+            continue;
+
+        const auto target = file (c.name);
+        ASSERT_TRUE (target.replaceWithText ("kept as it is"));
+        ASSERT_EQ (::chmod (target.getFullPathName().toRawUTF8(), c.mode), 0);
+        if (c.otherOwner)
+            ASSERT_EQ (::chown (target.getFullPathName().toRawUTF8(), 65534, 65534), 0);
+
+        const auto before = filesInFolder();
+        const auto run = juce::String (c.option) == "-o" ? runTool ({ "in.wav", "-o", c.name, "-q" })
+                                                        : runTool ({ "in.wav", "-o", "with-state.wav", "--save-state", c.name, "-q" });
+
+        if (c.refused)
+        {
+            EXPECT_EQ (run.exitCode, 1) << "a read-only file was not refused";
+            EXPECT_TRUE (run.standardError.contains (juce::String ("cannot write ") + target.getFullPathName())
+                         && run.standardError.contains ("permission denied")) << run.standardError;
+            EXPECT_EQ (run.standardError.trim().indexOfChar ('\n'), -1) << run.standardError;
+            EXPECT_EQ (target.loadFileAsString(), "kept as it is");
+            EXPECT_EQ (statusOf (target).st_mode & 07777, c.mode) << "mode changed";
+            EXPECT_EQ (filesInFolder(), before) << "something was written beside it";
+        }
+        else
+        {
+            ASSERT_EQ (run.exitCode, 0) << run.standardError;
+            expectReference (readBack (target), c.name);
+        }
+    }
+}
+
+// Property: what cannot be written in /proc is refused with one line that
+// names the real reason, never "No such file or directory" of a file that
+// exists: /proc/version is read-only (0444), and a new name there passes
+// root's checks, then the folder takes no new file (not even the temporary
+// one the result is written to first). A user other than root meets
+// "permission denied" at the folder. /proc/version stays as it was.
+TEST_F (RenderDestination, SaysWhyAFolderTakesNoNewFile)
+{
+    const juce::File version ("/proc/version");
+    ASSERT_TRUE (version.existsAsFile()) << "no /proc here";
+    const auto before = version.loadFileAsString();
+    const bool isRoot = ::geteuid() == 0;
+
+    struct Case { const char* output; const char* rootReads; };
+    const Case cases[] = {
+        { "/proc/version", "cannot write /proc/version: permission denied" },
+        { "/proc/spindrel-new.wav", "cannot write /proc/spindrel-new.wav: folder /proc cannot take a new file" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.output);
+        const auto run = runTool ({ "in.wav", "-o", c.output, "-q" });
+        EXPECT_EQ (run.exitCode, 1);
+        EXPECT_FALSE (run.standardError.contains ("No such file or directory")) << "says the file is missing: " << run.standardError;
+        EXPECT_TRUE (run.standardError.contains (isRoot ? c.rootReads : "permission denied")) << run.standardError;
+        EXPECT_EQ (run.standardError.trim().indexOfChar ('\n'), -1) << run.standardError;
+    }
+
+    EXPECT_EQ (version.loadFileAsString(), before);
+}
+
 // Property: a render stopped part-way by SIGINT (Ctrl-C), SIGTERM or SIGHUP
 // ends as that signal ends a process, leaves no temporary file behind and
 // the file it would have replaced untouched. (The render is slowed with

@@ -7,6 +7,7 @@
 #include "ParameterText.h"
 #include "Parameters.h"
 
+#include <map>
 #include <regex>
 
 #include <sys/wait.h>
@@ -390,8 +391,10 @@ TEST_F (RenderCommandLine, DefaultNamesSummaryLineAndQuietStandardError)
     EXPECT_EQ (result.bitsPerSample, 16);
 }
 
-// Property: --list shows all ten parameters (ID, name, default text) and all
-// twenty division names, and renders nothing.
+// Property: --list shows all ten parameters (ID, name, and the default as the
+// editor's label shows it: two decimals and the unit, "0" alone for zero,
+// the division's name, the switch as the host names it) and all twenty
+// division names, and renders nothing.
 TEST_F (RenderCommandLine, ListShowsParametersAndDivisions)
 {
     const auto before = filesInFolder();
@@ -408,16 +411,27 @@ TEST_F (RenderCommandLine, ListShowsParametersAndDivisions)
         return juce::String();
     };
 
+    // The editor's labels, as EditorControls.cpp writes them.
+    const std::map<juce::String, juce::String> editorShows {
+        { "on", "On" },         { "speed", "1/16" },   { "refresh", "1/2" },    { "depth", "100.00 %" }, { "shape", "50.00 %" },
+        { "offset", "0 %" },    { "slice", "0 %" },    { "input", "0 dB" },     { "mix", "100.00 %" },   { "output", "0 dB" },
+    };
+
     host::HostDriver driver;
     driver.instantiate();
+    int listed = 0;
     for (const auto& info : host::HostDriver::listParameters (*driver.processor()))
     {
         if (info.isHostBypass)
             continue;
+        ++listed;
         const auto line = lineStartingWith (info.id + " ");
-        EXPECT_TRUE (line.contains (info.name) && line.contains ("\"" + info.defaultText + "\""))
-            << info.id << ": \"" << line << "\"";
+        const auto shown = editorShows.find (info.id);
+        ASSERT_NE (shown, editorShows.end()) << info.id << " is new to this test";
+        EXPECT_TRUE (line.contains (info.name) && line.contains ("\"" + shown->second + "\""))
+            << info.id << ": the default is not the editor's \"" << shown->second << "\": \"" << line << "\"";
     }
+    EXPECT_EQ (listed, (int) editorShows.size());
 
     EXPECT_TRUE (lineStartingWith ("mix ").contains ("0 to 100 %"));
     EXPECT_TRUE (lineStartingWith ("output ").contains ("-24 to 24 dB"));

@@ -123,3 +123,52 @@ TEST_F (RenderPlot, WritesAPictureAndNoAudio)
             differing += defaults.getPixelAt (x, y) != sliced.getPixelAt (x, y) ? 1 : 0;
     EXPECT_GT (differing, 1000) << "slice -50 draws (almost) the same picture as the defaults";
 }
+
+// Property: every curve's name is drawn whole inside the picture: the
+// margin right of the panel that holds the names (from 2 pixels past its
+// frame to the picture's edge, across the panel's height) stays the
+// background colour, where a name set beside a point near the panel's end
+// ("live input" at the dry tail) used to run on and be cut at the edge.
+// Checked for settings that put the curves' ends in different places.
+TEST_F (RenderPlot, NamesStayInsideThePicture)
+{
+    const juce::Colour background { 0xfffbfaf7 };
+    const juce::Rectangle<int> rightMargin = juce::Rectangle<int>::leftTopRightBottom (1172, 246, 1200, 497);
+
+    // The last three end their gesture at the cycle's end, where "live input" was cut.
+    const juce::StringArray settings[] = {
+        {},
+        { "--set", "slice=-50", "--bpm", "97" },
+        { "--set", "speed=1/8 D", "--set", "refresh=1 BAR" },
+        { "--set", "speed=1/8", "--set", "refresh=1/4", "--set", "offset=50" },
+        { "--set", "speed=1/16", "--set", "refresh=1/4", "--set", "offset=75" },
+        { "--set", "speed=1/4", "--set", "refresh=1 BAR", "--set", "offset=75" },
+    };
+
+    for (const auto& extra : settings)
+    {
+        SCOPED_TRACE ("--plot " + extra.joinIntoString (" "));
+        auto arguments = juce::StringArray { "--plot", "plot.png" };
+        arguments.addArray (extra);
+        const auto run = runTool (arguments);
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+
+        const auto picture = juce::ImageFileFormat::loadFrom (file ("plot.png"));
+        ASSERT_TRUE (picture.isValid());
+
+        int inked = 0, firstX = -1, firstY = -1;
+        for (int y = rightMargin.getY(); y < rightMargin.getBottom(); ++y)
+            for (int x = rightMargin.getX(); x < rightMargin.getRight(); ++x)
+                if (picture.getPixelAt (x, y) != background)
+                {
+                    if (inked++ == 0)
+                    {
+                        firstX = x;
+                        firstY = y;
+                    }
+                }
+
+        EXPECT_EQ (inked, 0) << "something is drawn past the panel's right edge, first at (" << firstX << ", " << firstY
+                             << "): a name runs out of the picture";
+    }
+}

@@ -80,8 +80,10 @@ std::unique_ptr<juce::AudioFormatWriter> createWriter (Format format, SampleForm
     if (! checkSampleFormat (format, sampleFormat, error) || (writesInPlace && ! checkWritesInPlace (format, error)))
         return {};
 
-    if (writesInPlace)
-        return std::make_unique<StreamWavWriter> (stream.release(), sampleRate, numChannels, bits, numFrames);
+    // JUCE's WAV writer would give float samples a bare PCM-sized fmt chunk; ours
+    // writes the header such a file needs. Integer files stay JUCE's.
+    if (writesInPlace || (format == Format::wav && sampleFormat == SampleFormat::float32))
+        return std::make_unique<StreamWavWriter> (stream.release(), sampleRate, numChannels, bits, numFrames, ! writesInPlace);
 
     std::unique_ptr<juce::AudioFormat> audioFormat;
     switch (format)

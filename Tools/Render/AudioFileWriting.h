@@ -30,7 +30,8 @@ bool checkSampleFormat (Format, SampleFormat, juce::String& error);
 bool checkWritesInPlace (Format, juce::String& error);
 
 // A writer that owns the stream from here on, also when it fails. numFrames is
-// the exact length to come; only a writer for an output written in place uses it.
+// the exact length to come; the writer of a WAV written in place, or of 32-bit
+// float WAV anywhere, makes its header from it.
 std::unique_ptr<juce::AudioFormatWriter> createWriter (Format, SampleFormat, std::unique_ptr<juce::OutputStream>,
                                                        bool writesInPlace, double sampleRate, int numChannels,
                                                        juce::int64 numFrames, juce::String& error);

@@ -538,10 +538,22 @@ private:
                   juce::Justification::centred);
     }
 
+    // A curve's name beside the point (x, y), on the given side of it, but
+    // always whole inside the panel: a point near the panel's edge puts the
+    // name on its other side, and one in a corner slides it inwards.
     void label (const juce::String& name, float x, float y, juce::Colour colour, int side)
     {
         const float w = textWidth (name, 13.0f) + 6.0f;
-        const juce::Rectangle<float> area { side < 0 ? x - w - 4.0f : x + 6.0f, side < 0 ? y - 20.0f : y + 2.0f, w, 16.0f };
+        const auto room = positionPanel.reduced (2.0f);
+        const float before = x - w - 4.0f, after = x + 6.0f;
+        float left = side < 0 ? before : after;
+
+        if (left + w > room.getRight())
+            left = before;
+        else if (left < room.getX())
+            left = after;
+
+        const auto area = juce::Rectangle<float> { left, side < 0 ? y - 20.0f : y + 2.0f, w, 16.0f }.constrainedWithin (room);
         g.setColour (juce::Colours::white.withAlpha (0.8f));
         g.fillRect (area);
         text (name, area, 13.0f, colour.darker (0.2f), juce::Justification::centred);

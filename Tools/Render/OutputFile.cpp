@@ -223,8 +223,11 @@ bool OutputFile::resolve (const juce::String& name, juce::String& error)
     const bool inPlace = exists && ! S_ISREG (info.st_mode);
 
     // A read-only file is refused even though renaming over it would work:
-    // someone made it read-only on purpose.
-    if ((! inPlace && ::access (folder.c_str(), W_OK | X_OK) != 0) || (exists && ::access (target.c_str(), W_OK) != 0))
+    // someone made it read-only on purpose. Root passes access() whatever the
+    // mode says, so a file that nobody may write is refused for root too.
+    const bool readOnly = exists && (::access (target.c_str(), W_OK) != 0 || (! inPlace && (info.st_mode & 0222) == 0));
+
+    if ((! inPlace && ::access (folder.c_str(), W_OK | X_OK) != 0) || readOnly)
     {
         error = "cannot write " + text (target) + ": permission denied";
         return false;
@@ -273,7 +276,19 @@ std::unique_ptr<juce::OutputStream> OutputFile::open (juce::String& error)
 
     if (fd < 0)
     {
-        error = failureText (errno);
+        const int problem = errno;
+        error = failureText (problem);
+
+        // The system's word is about the temporary file, which the user never
+        // named. A file system may also refuse new names with ENOENT (/proc
+        // passes every check, then takes no new file), and "No such file or
+        // directory" of a file that is there misleads; other reasons (a full
+        // disk, a read-only mount) are worth repeating.
+        if (kind == Kind::regular)
+            error = "cannot write " + text (target) + ": "
+                    + (replacesExisting ? "the file cannot be replaced, as its folder " : "folder ") + text (folderOf (target))
+                    + " cannot take a new file"
+                    + (problem == ENOENT ? juce::String() : " (" + juce::String (std::strerror (problem)) + ")");
         return {};
     }
 

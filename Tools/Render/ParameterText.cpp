@@ -175,6 +175,17 @@ juce::String fractionText (float value)
     return juce::String (value, 4);
 }
 
+// A value as the editor's label shows it: "100.00 %", "0 dB", "1/2". The
+// host's own texts differ (depth and shape are bare numbers there); the
+// switch, which the editor shows as a button, reads as the host shows it.
+juce::String editorText (juce::RangedAudioParameter& parameter, float normalised)
+{
+    if (const auto unit = unitOf (parameter); unit.isNotEmpty())
+        return Parameters::formatWithUnit ((double) parameter.convertFrom0to1 (normalised), (" " + unit).toRawUTF8());
+
+    return parameter.getText (normalised, 1024);
+}
+
 juce::String rangeText (juce::RangedAudioParameter& parameter)
 {
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (&parameter))
@@ -233,7 +244,7 @@ juce::String listing (juce::AudioProcessor& processor)
             names.add (parameter->getName (1024));
             ranges.add (rangeText (*parameter));
             defaults.add (plainText (parameter->convertFrom0to1 (normalised)).paddedRight (' ', 5) + "\""
-                          + parameter->getText (normalised, 1024) + "\"");
+                          + editorText (*parameter, normalised) + "\"");
         }
 
     const auto widest = [] (const juce::StringArray& column)

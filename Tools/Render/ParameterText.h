@@ -24,7 +24,7 @@ bool parse (juce::RangedAudioParameter&, const juce::String& valueText, float& n
 // nothing for the divisions and the switch.
 juce::String unitOf (juce::RangedAudioParameter&);
 
-// One line per parameter (ID, name, range, default and its text), then the
-// note divisions with their lengths.
+// One line per parameter (ID, name, range, default as a number and as the
+// editor shows it), then the note divisions with their lengths.
 juce::String listing (juce::AudioProcessor&);
 } // namespace ParameterText

@@ -5,23 +5,35 @@ namespace
 using juce::AudioData;
 
 constexpr juce::int64 largestRiffSize = 0xffffffffLL;
-constexpr int fmtChunkSize = 16;
+constexpr int pcmFmtChunkSize = 16;
+// Any format but integer PCM carries the size of its extension (cbSize), here
+// none, and a fact chunk with the length in frames; readers such as sox
+// complain of a float file without them.
+constexpr int floatFmtChunkSize = 18;
+constexpr int factChunkSize = 4;
 constexpr int ds64ChunkSize = 28;
 
 void writeTag (juce::MemoryOutputStream& out, const char* tag) { out.write (tag, 4); }
 
 juce::int64 bytesPerFrame (int numChannels, int bitsPerSample) { return (juce::int64) numChannels * bitsPerSample / 8; }
-} // namespace
 
-juce::MemoryBlock StreamWavWriter::header (double sampleRate, int numChannels, int bitsPerSample, juce::int64 numFrames)
+bool isFloat (int bitsPerSample) { return bitsPerSample == 32; }
+
+juce::int64 riffSizeFor (int numChannels, int bitsPerSample, juce::int64 numFrames)
+{
+    const auto data = bytesPerFrame (numChannels, bitsPerSample) * numFrames;
+    const auto formatChunks = isFloat (bitsPerSample) ? (8 + floatFmtChunkSize) + (8 + factChunkSize) : 8 + pcmFmtChunkSize;
+
+    // RIFF counts everything after its own size field.
+    return 4 + formatChunks + 8 + data + (data & 1);
+}
+
+juce::MemoryBlock makeHeader (double sampleRate, int numChannels, int bitsPerSample, juce::int64 numFrames, bool rf64)
 {
     const auto frameBytes = bytesPerFrame (numChannels, bitsPerSample);
     const auto data = frameBytes * numFrames;
-    const auto pad = data & 1;
-
-    // RIFF counts everything after its own size field.
-    const auto riffSize = 4 + (8 + fmtChunkSize) + 8 + data + pad;
-    const bool rf64 = riffSize > largestRiffSize;
+    const auto riffSize = riffSizeFor (numChannels, bitsPerSample, numFrames);
+    const bool floats = isFloat (bitsPerSample);
 
     juce::MemoryOutputStream out;
     writeTag (out, rf64 ? "RF64" : "RIFF");
@@ -39,27 +51,52 @@ juce::MemoryBlock StreamWavWriter::header (double sampleRate, int numChannels, i
     }
 
     writeTag (out, "fmt ");
-    out.writeInt (fmtChunkSize);
-    out.writeShort (bitsPerSample == 32 ? 3 /* IEEE float */ : 1 /* PCM */);
+    out.writeInt (floats ? floatFmtChunkSize : pcmFmtChunkSize);
+    out.writeShort (floats ? 3 /* IEEE float */ : 1 /* PCM */);
     out.writeShort ((short) numChannels);
     out.writeInt ((int) sampleRate);
     out.writeInt ((int) ((double) frameBytes * sampleRate));
     out.writeShort ((short) frameBytes);
     out.writeShort ((short) bitsPerSample);
 
+    if (floats)
+    {
+        out.writeShort (0); // cbSize: no extension
+
+        // An RF64 file keeps its frame count in ds64, and says so here with all ones.
+        writeTag (out, "fact");
+        out.writeInt (factChunkSize);
+        out.writeInt (rf64 ? -1 : (int) (juce::uint32) numFrames);
+    }
+
     writeTag (out, "data");
     out.writeInt (rf64 ? -1 : (int) (juce::uint32) data);
     return out.getMemoryBlock();
 }
 
-StreamWavWriter::StreamWavWriter (juce::OutputStream* destination, double rate, int channels, int bits, juce::int64 numFrames)
+bool needsRf64 (int numChannels, int bitsPerSample, juce::int64 numFrames)
+{
+    return riffSizeFor (numChannels, bitsPerSample, numFrames) > largestRiffSize;
+}
+} // namespace
+
+juce::MemoryBlock StreamWavWriter::header (double sampleRate, int numChannels, int bitsPerSample, juce::int64 numFrames)
+{
+    return makeHeader (sampleRate, numChannels, bitsPerSample, numFrames, needsRf64 (numChannels, bitsPerSample, numFrames));
+}
+
+StreamWavWriter::StreamWavWriter (juce::OutputStream* destination, double rate, int channels, int bits, juce::int64 numFrames,
+                                  bool mayGoBack)
     : AudioFormatWriter (destination, "WAV file", rate, (unsigned int) channels, (unsigned int) bits),
       framesLeft (numFrames),
-      dataBytes (bytesPerFrame (channels, bits) * numFrames)
+      dataBytes (bytesPerFrame (channels, bits) * numFrames),
+      announcedRf64 (needsRf64 (channels, bits, numFrames)),
+      canGoBack (mayGoBack)
 {
-    usesFloatingPointData = bits == 32;
+    usesFloatingPointData = isFloat (bits);
 
     const auto head = header (rate, channels, bits, numFrames);
+    headerStart = output->getPosition();
     failed = ! output->write (head.getData(), head.getSize());
 }
 
@@ -68,6 +105,28 @@ StreamWavWriter::~StreamWavWriter()
     // Chunks are word-aligned, so odd data takes a pad byte that the header already counts.
     if (! failed && framesLeft == 0 && (dataBytes & 1) != 0)
         output->writeByte (0);
+
+    // A render that stopped short leaves a header promising more than follows.
+    // Where the output can be sought back into, the header is put right, in
+    // the same layout so that the data does not move; a pipe keeps the header
+    // it was given.
+    if (! failed && framesLeft > 0 && canGoBack)
+    {
+        const auto framesWritten = dataBytes / bytesPerFrame ((int) numChannels, (int) bitsPerSample) - framesLeft;
+        const auto written = framesWritten * bytesPerFrame ((int) numChannels, (int) bitsPerSample);
+
+        if ((written & 1) != 0)
+            output->writeByte (0);
+
+        const auto end = output->getPosition();
+        const auto head = makeHeader (sampleRate, (int) numChannels, (int) bitsPerSample, framesWritten, announcedRf64);
+
+        if (output->setPosition (headerStart))
+        {
+            output->write (head.getData(), head.getSize());
+            output->setPosition (end);
+        }
+    }
 
     output->flush();
 }

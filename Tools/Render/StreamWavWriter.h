@@ -9,12 +9,18 @@
 // so the header is right from the start: RIFF, or RF64 once the data passes
 // 4 GB. Samples go through the same conversions JUCE's WAV writer uses, so the
 // data bytes match those of a file written by it.
+//
+// Float files are written with it everywhere, files too: JUCE's writer gives
+// them a bare 16-byte fmt chunk, which readers take for a broken header; here
+// they get the extension size and fact chunk a format other than PCM carries.
 class StreamWavWriter : public juce::AudioFormatWriter
 {
 public:
     // bitsPerSample 16 or 24 writes integer PCM, 32 writes IEEE float.
+    // canGoBack: the output may be sought back into (a file), so a render that
+    // ends short of numFrames gets a header that says what was written.
     StreamWavWriter (juce::OutputStream* destination, double sampleRate, int numChannels, int bitsPerSample,
-                     juce::int64 numFrames);
+                     juce::int64 numFrames, bool canGoBack = false);
     ~StreamWavWriter() override;
 
     bool write (const int** samples, int numSamples) override;
@@ -26,6 +32,8 @@ public:
 private:
     juce::int64 framesLeft;
     juce::int64 dataBytes;
+    juce::int64 headerStart = 0;
     juce::MemoryBlock interleaved;
+    bool announcedRf64, canGoBack;
     bool failed = false;
 };
