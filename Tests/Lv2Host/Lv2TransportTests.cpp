@@ -715,3 +715,42 @@ TEST_F (Lv2TempoPoint, IsNoLocateAndTheGridFollowsTheHostsNewTempo)
             for (const auto& [from, to] : steps)
                 check (n, offset, from, to);
 }
+
+// Property: a host that sends its position with every run (as Carla does) and
+// once writes a barBeat rounded up to the bar's length (a float just short of
+// 4 becomes 4) gives no position for that run; the plug-in plays on through it
+// on its own timeline, and the next run's position, which agrees with it, is
+// no locate: the output equals spindrel-render's over the same song, bit for
+// bit. The run falls 1/16 into the second bar, inside the downbeat's gesture.
+// Before, the next run re-aligned and the rest of that cycle played dry.
+TEST_F (Lv2Export, ARunWithoutAPositionInTheMiddleOfPlayingIsNoLocate)
+{
+    constexpr int runLength = 512;
+    const auto input = makeTestSignal (2, 288 * runLength, sampleRate);
+    writeFloatWav (file ("in.wav"), input, sampleRate);
+
+    const auto run = runTool ({ "in.wav", "-o", "rendered.wav", "--bpm", "120", "--block", juce::String (runLength), "--bits", "32f" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    ReadAudio rendered;
+    ASSERT_TRUE (readWav (file ("rendered.wav"), rendered));
+
+    lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, runLength);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    const int64_t glitchAt = (96000 + 6000 / 4) / runLength * runLength;
+    Moment now;
+
+    for (int at = 0; at < input.getNumSamples(); at += runLength)
+    {
+        auto keys = barBeatKeys (now);
+        if (at == glitchAt)
+            for (auto& [key, value] : keys)
+                if (key == "barBeat")
+                    value = Float { now.beatsPerBar };
+
+        plugin.run ({ input.getReadPointer (0, at), input.getReadPointer (1, at) },
+                    { output.getWritePointer (0, at), output.getWritePointer (1, at) }, runLength, { { 0, keys } });
+        now.moveOn (runLength);
+    }
+
+    EXPECT_TRUE (bitIdentical (output, rendered.audio));
+}
