@@ -321,3 +321,104 @@ TEST (HostGrid, PositionsWithoutAUsableTempoOrValueKeepTheOldRules)
         EXPECT_EQ (t.bpm, c.bpm32) << c.what;
     }
 }
+
+// A tempo step at any sample of the host's block (an LV2 host's tempo-map
+// point) puts the next block's position between "the whole block at the old
+// tempo" and "the whole block at the new one": no jump, whatever the step.
+// A position beyond that stretch by more than the host's rounding (34.13
+// samples at 32768 Hz and 120 BPM; 1/480 of a quarter note) still is one.
+// Before, only the two ends and their mean counted, and a step part-way
+// through the block re-aligned the engine and played the rest of the cycle dry.
+TEST (HostGrid, ATempoStepInsideTheHostsBlockIsNoJump)
+{
+    constexpr double sampleRate = 32768.0;
+    constexpr int block = 1000;
+    const auto quartersPerSample = [] (double bpm) { return bpm / 60.0 / sampleRate; };
+
+    struct Case
+    {
+        double from, to;
+        int stepAt;           // samples into the block
+        double beyond;        // samples at the new tempo past the stretch
+        bool jumps;
+    };
+
+    const std::pair<double, double> steps[] = { { 120.0, 121.0 }, { 121.0, 120.0 }, { 120.0, 135.0 },
+                                                { 135.0, 120.0 }, { 120.0, 320.0 }, { 320.0, 120.0 } };
+    std::vector<Case> cases;
+    for (const auto& [from, to] : steps)
+        for (const int stepAt : { 1, block / 2, block - 1 })
+            cases.push_back ({ from, to, stepAt, 0.0, false });
+
+    for (const double beyond : { -80.0, 80.0 })
+        cases.push_back ({ 120.0, 320.0, block / 2, beyond, true });
+
+    for (const auto& c : cases)
+    {
+        Spindrel<float> engine;
+        engine.prepare (sampleRate, 1);
+        juce::AudioBuffer<float> work (1, block);
+        work.clear();
+
+        engine.followHostGrid (0.0, c.from, (int) (c.from * 100.0), block);
+        engine.processPlaying (work, 1, block, c.from, (int) (c.from * 100.0));
+        const auto running = engine.refreshCounter;
+
+        const double stretchEdge = c.beyond < 0.0 ? std::min (c.from, c.to) : std::max (c.from, c.to);
+        const double edge = (c.beyond == 0.0 ? c.stepAt * quartersPerSample (c.from) + (block - c.stepAt) * quartersPerSample (c.to)
+                                                   : block * quartersPerSample (stretchEdge));
+        engine.followHostGrid (edge + c.beyond * quartersPerSample (120.0), c.to, (int) (c.to * 100.0), block);
+
+        const bool reAligned = engine.refreshCounter != running; // a re-alignment starts a cycle (or its dry remainder) anew
+        EXPECT_EQ (reAligned, c.jumps) << c.from << " -> " << c.to << " BPM, " << c.stepAt << " samples into the block, "
+                                       << c.beyond << " samples past the stretch";
+    }
+}
+
+// A playing block without a usable musical position (a VST3 host dropping the
+// flag for a block, an LV2 barBeat rounded up to the bar's length, a tempo a
+// hair outside 20-999 BPM) leaves the timeline running on by itself, and the
+// next position, which agrees with it, is no jump. Property: the session
+// sounds bit for bit like the same one with a position in every block.
+// Before, that block's answer replaced the host's last position, the next
+// block was taken for a locate, and the rest of the running cycle played dry.
+TEST (HostGrid, APlayingBlockWithoutAPositionIsNoJump)
+{
+    struct Case
+    {
+        const char* what;
+        double bpm;
+        std::function<void (host::HostPlayHead&)> glitch;
+        int blocks;
+    };
+
+    const Case cases[] = {
+        { "no musical position for a block", 120.0, [] (host::HostPlayHead& h) { h.transport.hasMusicalPosition = false; }, 1 },
+        { "no musical position for five blocks", 93.0, [] (host::HostPlayHead& h) { h.transport.hasMusicalPosition = false; }, 5 },
+        { "999.4 BPM for a block of a song at 999", 999.0, [] (host::HostPlayHead& h) { h.transport.bpm = 999.4; }, 1 },
+        { "19.99 BPM for a block of a song at 20", 20.0, [] (host::HostPlayHead& h) { h.transport.bpm = 19.99; }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Mid-gesture: a tenth of the way through the second cycle.
+        const int intoSong = (int) (2.1 * 60.0 / c.bpm * rate) / blockSize * blockSize;
+        const Step restore { [bpm = c.bpm] (host::HostPlayHead& h)
+                             {
+                                 h.transport.hasMusicalPosition = true;
+                                 h.transport.bpm = bpm;
+                             },
+                             0 };
+
+        Session withGlitch, steady;
+        const auto glitched = withGlitch.play ({ from (0.0, c.bpm), playFor (intoSong), { c.glitch, 0 }, playFor (c.blocks * blockSize),
+                                                 restore, playFor (intoSong) });
+        const auto reference = steady.play ({ from (0.0, c.bpm), playFor (2 * intoSong + c.blocks * blockSize) });
+
+        bool same = true;
+        for (int ch = 0; ch < 2; ++ch)
+            same = same && std::memcmp (glitched.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * (size_t) reference.getNumSamples()) == 0;
+        EXPECT_TRUE (same) << c.what << ": the session differs from the one with a position in every block (cycles started at "
+                           << list (withGlitch.cycleStarts) << "against " << list (steady.cycleStarts) << ")";
+    }
+}

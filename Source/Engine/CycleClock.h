@@ -70,17 +70,20 @@ public:
         jumped  // playback started, looped or located: re-align to the grid
     };
 
-    HostPosition followHost (double ppqPosition, double bpm, int numSamples) noexcept
+    HostPosition followHost (double ppqPosition, double bpm) noexcept
     {
-        // A jump is judged against the host's own previous position moved on
-        // by that block, so the host's rounding of each report never adds up.
+        // A jump is judged against the host's own last position moved on by
+        // the samples played since, so the host's rounding of each report
+        // never adds up, and against the timeline itself: a position that
+        // agrees with it is where the engine already is, whatever the host
+        // said or left unsaid in between.
         const double q = quartersPerSampleAt (bpm);
-        const bool jumped = ! running || ! hostAnchored || ! _continuesLastHostBlock (ppqPosition, q);
+        const bool jumped = ! running || ! (_continuesLastHostPosition (ppqPosition, q) || _agreesWithTimeline (ppqPosition, q));
 
         hostAnchored = true;
         lastHostPosition = ppqPosition;
         lastHostQuartersPerSample = q;
-        lastHostBlockLength = numSamples;
+        samplesSinceHostPosition = 0;
 
         if (jumped)
             return HostPosition::jumped;
@@ -98,7 +101,11 @@ public:
         return HostPosition::moved;
     }
 
-    void advance (int numSamples) noexcept { samplesSinceAnchor += numSamples; }
+    void advance (int numSamples) noexcept
+    {
+        samplesSinceAnchor += numSamples;
+        samplesSinceHostPosition += numSamples;
+    }
 
     double position() const noexcept { return anchorPosition + (double) samplesSinceAnchor * quartersPerSample; }
 
@@ -152,18 +159,32 @@ public:
     double quartersPerSampleAt (double bpm) const noexcept { return bpm / 60.0 / sampleRate; }
 
 private:
-    // Where the host's last block should have led: moved on at that block's
-    // tempo (a host that steps its tempo at block starts), or at the mean of
-    // that block's and this one's (a host that ramps it through the block).
-    // No loop or locate lands within the host's rounding of either.
-    bool _continuesLastHostBlock (double ppqPosition, double q) const noexcept
+    // Where the host's last position should have led after the samples
+    // played since: moved on at its tempo (a host that steps its tempo at
+    // block starts), at the new one, or anywhere between, since a tempo step
+    // at any sample of a host's block (an LV2 host's tempo-map point) or a
+    // ramp through it lands there. Without a tempo change that is the one
+    // position the last one moved on to. A block without a position in
+    // between counts with the samples it played. No loop or locate lands
+    // within the host's rounding of that stretch, but one that does changes
+    // nothing audible: the timeline is put on the host's position all the same.
+    bool _continuesLastHostPosition (double ppqPosition, double q) const noexcept
     {
-        const double samples = (double) lastHostBlockLength;
-        const double stepped = lastHostPosition + samples * lastHostQuartersPerSample;
-        const double ramped = lastHostPosition + samples * 0.5 * (lastHostQuartersPerSample + q);
+        if (! hostAnchored)
+            return false;
+
+        const double samples = (double) samplesSinceHostPosition;
+        const double atLastTempo = lastHostPosition + samples * lastHostQuartersPerSample;
+        const double atNewTempo = lastHostPosition + samples * q;
         const double rounding = hostRounding (q);
 
-        return std::abs (ppqPosition - stepped) <= rounding || std::abs (ppqPosition - ramped) <= rounding;
+        return ppqPosition >= std::min (atLastTempo, atNewTempo) - rounding
+               && ppqPosition <= std::max (atLastTempo, atNewTempo) + rounding;
+    }
+
+    bool _agreesWithTimeline (double ppqPosition, double q) const noexcept
+    {
+        return std::abs (ppqPosition - position()) <= hostRounding (q);
     }
 
     void _anchorAt (double newPosition) noexcept
@@ -190,6 +211,5 @@ private:
 
     double anchorPosition = 0.0, quartersPerSample = 0.0, cycleEnd = 0.0;
     double lastHostPosition = 0.0, lastHostQuartersPerSample = 0.0;
-    int lastHostBlockLength = 0;
-    std::int64_t samplesSinceAnchor = 0;
+    std::int64_t samplesSinceAnchor = 0, samplesSinceHostPosition = 0;
 };

@@ -43,15 +43,17 @@ inline bool Spindrel<SampleType>::_followTempo (float hostBpm, int hostBpmTimes1
 //
 // The engine re-aligns at the first playing block with a position after
 // preparation or a stopped block, and where the position jumps (a loop, a
-// locate): where it differs by more than the host's rounding from the
-// previous block's position moved on by that block's length at that
-// block's tempo. Between re-alignments the timeline runs on by itself; a
+// locate): where it is further than the host's rounding both from its own
+// timeline and from the host's last position moved on by the samples played
+// since, at the old tempo, the new one or a step anywhere between (a tempo
+// change inside a host's block is no locate). Between re-alignments the
+// timeline runs on by itself, through blocks without a position too; a
 // tempo change moves the current cycle's end to where its boundary now
-// falls.
+// falls. numSamples is not needed: the clock counts the samples as they play.
 template <typename SampleType>
-inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
+inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int)
 {
-    switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
+    switch (cycleClock.followHost (ppqPosition, hostBpm))
     {
         case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
         case CycleClock::HostPosition::moved: _retargetCycleEnd(); break;

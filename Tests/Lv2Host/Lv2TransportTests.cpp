@@ -7,6 +7,7 @@
 #include "Lv2Instance.h"
 
 #include "HostDriver.h"
+#include "PluginProcessor.h"
 #include "RenderToolFixture.h"
 
 #include <gtest/gtest.h>
@@ -517,4 +518,239 @@ TEST_F (Lv2Export, FromMidSongEqualsTheRendererWithStart)
 
         EXPECT_TRUE (bitIdentical (output, rendered.audio));
     }
+}
+
+namespace
+{
+// A tempo-map point at one sample inside a host's block, in a session that
+// rolls from the project start at the first tempo. Ardour sends the start's
+// object and one at the point; the plug-in hears of the point at the next
+// block's first sample ("known"), where the host's position has run on at the
+// new tempo for the rest of the block.
+struct TempoPoint
+{
+    double from = 120.0, to = 120.0;
+    int blockSize = 512;
+    int64_t at = 0;    // the point's sample
+    int64_t known = 0; // the first sample of the block after it
+    double runningEnd = 0.0; // the running cycle's end on the host's timeline ("1/2": 2 quarter notes)
+    int64_t length = 0;
+
+    double quartersPerSample (double bpm) const { return bpm / 60.0 / sampleRate; }
+    double hostPpqAtKnown() const { return (double) at * quartersPerSample (from) + (double) (known - at) * quartersPerSample (to); }
+
+    // Where the host's grid line `ppq` after the point falls, in samples (not rounded).
+    double hostSampleOf (double ppq) const { return (double) known + (ppq - hostPpqAtKnown()) / quartersPerSample (to); }
+
+    // Whether the plug-in keeps its own timeline (the renderer's) at the block
+    // after the point: the host's position differs from it by no more than the
+    // host's rounding, 1/480 of a quarter note, which is no reason to move.
+    bool timelineKept() const
+    {
+        return std::abs (hostPpqAtKnown() - (double) known * quartersPerSample (from)) <= std::max (0.5 * quartersPerSample (to), 1.0 / 480.0);
+    }
+
+    // The same for the renderer, which hears the tempo from the block after the point.
+    double rendererSampleOf (double ppq) const
+    {
+        return (double) known + (ppq - (double) known * quartersPerSample (from)) / quartersPerSample (to);
+    }
+};
+
+// Puts the point at `offset` in the block before the first block end that
+// lands inside a gesture (the first 1/16 of a cycle, the default speed, while
+// it is heard), so that the plug-in learns of the point while a gesture runs.
+TempoPoint placeTempoPoint (double from, double to, int blockSize, int offset)
+{
+    TempoPoint p { from, to, blockSize };
+    const double perQuarter = sampleRate * 60.0 / from;
+
+    for (int cycle = 1; cycle < 400; ++cycle)
+    {
+        const auto boundary = (int64_t) std::floor (2.0 * cycle * perQuarter + 0.5);
+        const auto end = (boundary / blockSize + 1) * blockSize;
+
+        if (end - boundary >= 1 && (double) (end - boundary) < 0.25 * perQuarter - 1.0)
+        {
+            p.known = end;
+            p.at = end - blockSize + offset;
+            p.runningEnd = 2.0 * (cycle + 1);
+            const auto cycleAfter = 2.0 * sampleRate * 60.0 / to;
+            p.length = (end + (int64_t) (3.0 * cycleAfter) + 2 * (int64_t) blockSize) / blockSize * blockSize;
+            return p;
+        }
+    }
+
+    ADD_FAILURE() << "no block end inside a gesture";
+    return p;
+}
+
+juce::String secondsText (int64_t sample) { return juce::String ((double) sample / sampleRate, 9); }
+} // namespace
+
+class Lv2TempoPoint : public RenderToolFixture {};
+
+// Property: a tempo-map point at any sample inside an LV2 host's block is no
+// locate. The gesture running when the plug-in hears of it (at the next
+// block's start) plays on exactly as spindrel-render's with the same tempo
+// map (which hears each step from the first block starting at or after it):
+// bit for bit up to the earlier of the two ends of the running cycle. The
+// ends differ, and so do the later cycles: the host's position has run at
+// the new tempo since the point, the renderer's since the block's end, so the
+// host's grid lies (block end - point) x (1 - old / new tempo) samples
+// earlier, and the plug-in follows the host. From the next cycle on, the
+// bundle sounds bit for bit like the processor given the host's positions,
+// whose cycles start on the sample nearest each grid line of the host's new
+// tempo, within one sample (Ardour writes barBeat as a 32-bit float). Where
+// the host's position lies within its rounding (1/480 of a quarter note) of
+// the plug-in's own timeline, the plug-in keeps that timeline, as it does
+// with every host's rounding, and its cycles are the renderer's.
+// Before, a point the position check took for neither a step at the block's
+// start nor a ramp through it re-aligned the engine, and the rest of the
+// running cycle played dry.
+TEST_F (Lv2TempoPoint, IsNoLocateAndTheGridFollowsTheHostsNewTempo)
+{
+    const std::pair<double, double> steps[] = { { 120.0, 121.0 }, { 121.0, 120.0 }, { 120.0, 135.0 }, { 135.0, 120.0 },
+                                                { 120.0, 180.0 }, { 180.0, 120.0 }, { 120.0, 320.0 }, { 320.0, 120.0 } };
+
+    // One case; a failed ASSERT ends that case only.
+    const auto check = [this] (int n, int offset, double from, double to)
+            {
+                const auto p = placeTempoPoint (from, to, n, offset);
+                SCOPED_TRACE ("blocks of " + std::to_string (n) + ", " + std::to_string (from) + " -> " + std::to_string (to)
+                              + " BPM at sample " + std::to_string (p.at) + " (" + std::to_string (offset) + " into its block)");
+
+                const auto input = makeTestSignal (2, (int) p.length, sampleRate);
+                writeFloatWav (file ("in.wav"), input, sampleRate);
+                const auto run = runTool ({ "in.wav", "-o", "rendered.wav", "--bits", "32f", "--block", juce::String (n), "--bpm",
+                                            juce::String (from), "--tempo", secondsText (p.at) + ":" + juce::String (to) });
+                ASSERT_EQ (run.exitCode, 0) << run.standardError;
+                ReadAudio rendered;
+                ASSERT_TRUE (readWav (file ("rendered.wav"), rendered));
+
+                // The bundle, and the processor given what the wrapper reads.
+                lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, n);
+                host::HostDriver reference;
+                auto& processor = dynamic_cast<TarnlowSpindrelAudioProcessor&> (reference.instantiate());
+                ASSERT_TRUE (reference.setChannels (2));
+                reference.prepare (sampleRate, n);
+                auto& head = reference.playHead();
+
+                juce::AudioBuffer<float> lv2 (2, (int) p.length), processed (input);
+                std::vector<int64_t> cycleStarts;
+                Moment now { true, from, 0.0 };
+                std::optional<Reading> carriedOver;
+
+                for (int64_t start = 0; start < p.length; start += n)
+                {
+                    std::vector<PositionObject> objects;
+                    auto atStart = std::exchange (carriedOver, std::nullopt);
+
+                    if (start == 0)
+                    {
+                        objects.push_back ({ 0, barBeatKeys (now) });
+                        atStart = definedReading (now);
+                    }
+
+                    if (start + n == p.known)
+                    {
+                        now.moveOn (offset);
+                        now.bpm = to;
+                        objects.push_back ({ offset, barBeatKeys (now) });
+                        carriedOver = movedOn (definedReading (now), n - offset);
+                        now.moveOn (n - offset);
+                    }
+                    else
+                    {
+                        now.moveOn (n);
+                    }
+
+                    plugin.run ({ input.getReadPointer (0, (int) start), input.getReadPointer (1, (int) start) },
+                                { lv2.getWritePointer (0, (int) start), lv2.getWritePointer (1, (int) start) }, n, objects);
+
+                    head.transport.hasPosition = atStart.has_value();
+                    if (atStart)
+                    {
+                        head.transport.bpm = atStart->bpm;
+                        head.ppqPosition = *atStart->ppq;
+                    }
+                    juce::AudioBuffer<float> block (processed.getArrayOfWritePointers(), 2, (int) start, n);
+                    reference.process (block);
+
+                    const auto& engine = processor.engine;
+                    if (! engine.isWaitingForTheGrid() && engine.refreshCounter > 0 && engine.refreshCounter <= n)
+                        cycleStarts.push_back (start + n - engine.refreshCounter);
+                }
+
+                // The running gesture, against the renderer.
+                const auto hostEnd = p.hostSampleOf (p.runningEnd), rendererEnd = p.rendererSampleOf (p.runningEnd);
+                const int shared = (int) std::floor (std::min (hostEnd, rendererEnd)) - 1;
+                ASSERT_GT (shared, p.known);
+                const juce::AudioBuffer<float> lv2Running (lv2.getArrayOfWritePointers(), 2, 0, shared);
+                const juce::AudioBuffer<float> renderedRunning (rendered.audio.getArrayOfWritePointers(), 2, 0, shared);
+                EXPECT_TRUE (bitIdentical (lv2Running, renderedRunning))
+                    << "against spindrel-render --tempo, up to the running cycle's end at sample " << shared
+                    << "; the plug-in heard of the point at sample " << p.known;
+
+                // The cycles after it, on the host's grid.
+                std::vector<int64_t> after, expected;
+                for (const auto s : cycleStarts)
+                    if (s >= p.known && s < p.length - n)
+                        after.push_back (s);
+                for (double line = p.runningEnd; p.hostSampleOf (line) < (double) (p.length - n); line += 2.0)
+                    expected.push_back ((int64_t) std::floor ((p.timelineKept() ? p.rendererSampleOf (line) : p.hostSampleOf (line)) + 0.5));
+
+                ASSERT_EQ (after.size(), expected.size()) << "cycles after the point: " << after.size() << ", grid lines: " << expected.size();
+                for (size_t i = 0; i < after.size(); ++i)
+                    EXPECT_LE (std::abs (after[i] - expected[i]), 1)
+                        << "cycle " << i << " after the point starts at " << after[i] << ", expected at " << expected[i] << " (the host's grid line at "
+                        << p.hostSampleOf (p.runningEnd + 2.0 * (double) i) << ", the renderer's at " << p.rendererSampleOf (p.runningEnd + 2.0 * (double) i)
+                        << (p.timelineKept() ? "; the host's position was within its rounding of the timeline" : "") << ")";
+
+                EXPECT_TRUE (bitIdentical (lv2, processed)) << "against the processor given the host's positions";
+            };
+
+    for (const int n : { 256, 1024, 4096, 8192 })
+        for (const int offset : { 1, n / 2, n - 1 })
+            for (const auto& [from, to] : steps)
+                check (n, offset, from, to);
+}
+
+// Property: a host that sends its position with every run (as Carla does) and
+// once writes a barBeat rounded up to the bar's length (a float just short of
+// 4 becomes 4) gives no position for that run; the plug-in plays on through it
+// on its own timeline, and the next run's position, which agrees with it, is
+// no locate: the output equals spindrel-render's over the same song, bit for
+// bit. The run falls 1/16 into the second bar, inside the downbeat's gesture.
+// Before, the next run re-aligned and the rest of that cycle played dry.
+TEST_F (Lv2Export, ARunWithoutAPositionInTheMiddleOfPlayingIsNoLocate)
+{
+    constexpr int runLength = 512;
+    const auto input = makeTestSignal (2, 288 * runLength, sampleRate);
+    writeFloatWav (file ("in.wav"), input, sampleRate);
+
+    const auto run = runTool ({ "in.wav", "-o", "rendered.wav", "--bpm", "120", "--block", juce::String (runLength), "--bits", "32f" });
+    ASSERT_EQ (run.exitCode, 0) << run.standardError;
+    ReadAudio rendered;
+    ASSERT_TRUE (readWav (file ("rendered.wav"), rendered));
+
+    lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, runLength);
+    juce::AudioBuffer<float> output (2, input.getNumSamples());
+    const int64_t glitchAt = (96000 + 6000 / 4) / runLength * runLength;
+    Moment now;
+
+    for (int at = 0; at < input.getNumSamples(); at += runLength)
+    {
+        auto keys = barBeatKeys (now);
+        if (at == glitchAt)
+            for (auto& [key, value] : keys)
+                if (key == "barBeat")
+                    value = Float { now.beatsPerBar };
+
+        plugin.run ({ input.getReadPointer (0, at), input.getReadPointer (1, at) },
+                    { output.getWritePointer (0, at), output.getWritePointer (1, at) }, runLength, { { 0, keys } });
+        now.moveOn (runLength);
+    }
+
+    EXPECT_TRUE (bitIdentical (output, rendered.audio));
 }

@@ -225,13 +225,13 @@ public:
     //
     // The engine re-aligns only at the first playing block with a position
     // after preparation or a stopped block, and where the position jumps (a
-    // loop, a locate): where it differs by more than the host's rounding from
-    // the previous block's position moved on by that block's length at that
-    // block's tempo. Between re-alignments it counts samples, so a tempo
-    // change still waits for the next cycle.
-    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
+    // loop, a locate): the clock judges that from the samples played since
+    // the host's last position, so the block's length is not needed. Between
+    // re-alignments it counts samples, so a tempo change still waits for the
+    // next cycle.
+    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int)
     {
-        switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
+        switch (cycleClock.followHost (ppqPosition, hostBpm))
         {
             case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
             case CycleClock::HostPosition::moved: refreshLength = refreshCounter + cycleClock.samplesToCycleEnd(); break;

@@ -1,6 +1,9 @@
 -- Exports a stretch of a song through Spindrel in Ardour, headless (Dummy backend).
 -- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3),
--- CHECK_PERIOD (samples per cycle), CHECK_START and CHECK_LENGTH (samples).
+-- CHECK_PERIOD (samples per cycle), CHECK_START and CHECK_LENGTH (samples),
+-- and CHECK_TEMPO (optional): tempo-map points as "QUARTERS:BPM,...", a steady
+-- tempo from each whole quarter note since the project start (Ardour puts its
+-- tempo points on beats), 120 BPM before the first.
 -- Writes CHECK_DIR/wet/*.wav (through Spindrel) and CHECK_DIR/dry/*.wav (Spindrel off).
 local dir, format = os.getenv ("CHECK_DIR"), os.getenv ("CHECK_FORMAT")
 local period = tonumber (os.getenv ("CHECK_PERIOD"))
@@ -10,6 +13,15 @@ local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
 backend:set_buffer_size (period)
 assert (backend:buffer_size () == period, "the backend refused a period of " .. period)
 assert (create_session (dir .. "/session", "check", 48000))
+
+local tempo = os.getenv ("CHECK_TEMPO") or ""
+if tempo ~= "" then
+	local map = Temporal.TempoMap.write_copy ()
+	for quarters, bpm in tempo:gmatch ("(%d+):([%d.]+)") do
+		map:set_tempo (Temporal.Tempo (tonumber (bpm), tonumber (bpm), 4), Temporal.timepos_t.from_ticks (Temporal.ticks_per_beat * tonumber (quarters)))
+	end
+	Temporal.TempoMap.update (map)
+end
 
 local track = Session:new_audio_track (2, 2, nil, 1, "Song", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
 local signal = ARDOUR.LuaAPI.new_luaproc (Session, "Spindrel Check Signal")

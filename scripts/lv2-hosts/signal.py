@@ -9,6 +9,9 @@ for operation, so that the doubles and the rounding to float agree bit for bit.
 
     signal.py write OUT.wav FIRST_SAMPLE COUNT [RATE]   float WAV, 2 channels
     signal.py compare A.wav B.wav [FROM [TO]]            differences, in samples of A
+    signal.py gestures A.wav B.wav DRY.wav WITHIN        the gestures in A and B (where each
+                                                        leaves DRY): as many, starting within
+                                                        WITHIN samples, none shorter by more
 """
 import math
 import struct
@@ -101,9 +104,34 @@ def main():
               % (hi - lo, lo, hi, count, largest, where, first, len(a[0]), len(b[0])))
         # A cut-short file (a host that died mid-export) compares nothing: a failure.
         sys.exit(0 if count == 0 and hi > lo and len(a[0]) == len(b[0]) else 1)
+    elif len(sys.argv) >= 6 and sys.argv[1] == "gestures":
+        dry = read_wav(sys.argv[4])[0][0]
+        within = int(sys.argv[5])
+        found = [gestures(read_wav(path)[0][0], dry) for path in sys.argv[2:4]]
+        offsets = [a[0] - b[0] for a, b in zip(*found)]
+        shorter = [b[1] - a[1] for a, b in zip(*found)]
+        print("gestures: %d and %d; starts %s; offsets %s; wet lengths %s, %s shorter than the second's "
+              "(allowed: %d samples)" % (len(found[0]), len(found[1]), [g[0] for g in found[0]], offsets,
+                                         [g[1] for g in found[0]], shorter, within))
+        sys.exit(0 if len(found[0]) == len(found[1]) and all(abs(o) <= within for o in offsets)
+                 and all(d <= within for d in shorter) else 1)
     else:
         print(__doc__)
         sys.exit(2)
+
+
+def gestures(wet, dry, settle=480, apart=1000):
+    """(start, wet length) of each gesture: from the first sample where wet leaves
+    dry after at least `apart` samples on it to the last one off it before the
+    next, from `settle` on (a fresh instance's fade-in comes before)."""
+    found, last_wet = [], None
+    for i in range(settle, min(len(wet), len(dry))):
+        if wet[i] != dry[i]:
+            if last_wet is None or i - last_wet > apart:
+                found.append([i, 0])
+            found[-1][1] = i - found[-1][0] + 1
+            last_wet = i
+    return [tuple(g) for g in found]
 
 
 if __name__ == "__main__":
