@@ -15,6 +15,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <optional>
 
 namespace
@@ -247,29 +248,88 @@ const HostHabit juceHosting { "JUCE's own LV2 hosting: bar, barBeat and quarter 
                                                                reading } };
                               } };
 
-// Qtractor's barBeat is the beat count at the bar's start and its time:beat
-// the beat inside the bar from 1; from the second bar on, barBeat is past the
-// bar's end. Such an object gives tempo and play state and no musical
-// position, so the plug-in counts its cycles from where playback starts.
-const HostHabit qtractor { "Qtractor: barBeat as the beats before the bar, time:beat from 1 inside the bar; "
-                           "when bar, beat, tempo or meter change",
-                           [] (const HostRun& run, const std::optional<Moment>& last)
+// Qtractor 0.9.31 (src/qtractorAudioEngine.cpp, updateTimeInfo, and
+// src/qtractorLv2Plugin.cpp, updateTime): at each block's first frame it works
+// out bar (sent from 0), the whole beat inside the bar (sent from 1 as
+// time:beat) and the beats before the bar (sent as barBeat), and sends an
+// object at frame 0 of the block when any of those, the tempo, the meter or
+// the play state changed: so once per beat, at the first block that starts in
+// it. Its frame is that first frame, passed through a float.
+struct QtractorCount
+{
+    int64_t bar = 0;
+    int beatInBar = 0; // from 0
+    int64_t frame = 0;
+
+    explicit QtractorCount (const Moment& m)
+        : bar (m.bar()),
+          beatInBar ((int) std::floor ((m.ppq - (double) m.bar() * m.barLengthInQuarters()) * m.beatUnit / 4.0 + 1.0e-9)),
+          frame ((int64_t) (float) m.frame)
+    {
+    }
+
+    bool operator!= (const QtractorCount& other) const { return bar != other.bar || beatInBar != other.beatInBar; }
+};
+
+PositionObject qtractorObject (const Moment& m)
+{
+    const QtractorCount count (m);
+    return { 0, { { "frame", Long { count.frame } },
+                  { "speed", Float { m.playing ? 1.0f : 0.0f } },
+                  { "bar", Long { count.bar } },
+                  { "beat", Double { (double) count.beatInBar + 1.0 } },
+                  { "barBeat", Float { (float) ((double) count.bar * m.beatsPerBar) } },
+                  { "beatUnit", Int { m.beatUnit } },
+                  { "beatsPerBar", Float { m.beatsPerBar } },
+                  { "beatsPerMinute", Float { (float) m.bpm } } } };
+}
+
+bool qtractorSends (const Moment& m, const std::optional<Moment>& last)
+{
+    return ! last.has_value() || last->playing != m.playing || last->bpm != m.bpm || last->beatsPerBar != m.beatsPerBar
+           || last->beatUnit != m.beatUnit || QtractorCount (*last) != QtractorCount (m);
+}
+
+// How the wrapper places Qtractor's objects: the beat named, and within it,
+// the first that lies in that beat (give or take 1/64 of it) of the last
+// object's position moved on by the frames since at its tempo, the frame at
+// this object's tempo from frame 0, and the beat's start.
+class QtractorReader
+{
+public:
+    double read (const Moment& m)
+    {
+        const QtractorCount count (m);
+        const double beatLength = 4.0 / m.beatUnit;
+        const double beatStart = ((double) count.bar * m.beatsPerBar + count.beatInBar) * beatLength;
+        const auto fits = [&] (double ppq) { return ppq >= beatStart - beatLength / 64.0 && ppq < beatStart + beatLength * (1.0 + 1.0 / 64.0); };
+        const double quartersPerSample = (double) (float) m.bpm / 60.0 / sampleRate;
+
+        double ppq = beatStart;
+        if (last && fits (last->ppq + (double) (count.frame - last->frame) * last->quartersPerSample))
+            ppq = last->ppq + (double) (count.frame - last->frame) * last->quartersPerSample;
+        else if (fits ((double) count.frame * quartersPerSample))
+            ppq = (double) count.frame * quartersPerSample;
+
+        last = Last { ppq, count.frame, quartersPerSample };
+        return ppq;
+    }
+
+private:
+    struct Last { double ppq; int64_t frame; double quartersPerSample; };
+    std::optional<Last> last;
+};
+
+const HostHabit qtractor { "Qtractor 0.9.31: bar from 0, barBeat the beats before the bar, time:beat from 1 inside the bar; "
+                           "at the first run in each new beat, and when tempo, meter or play state change",
+                           [reader = std::make_shared<QtractorReader>()] (const HostRun& run, const std::optional<Moment>& last)
                            {
-                               const auto& m = run.at;
-                               const auto beatInBar = std::floor ((double) m.barBeat());
-                               const bool beatChanged = last.has_value()
-                                                        && (last->bar() != m.bar() || std::floor ((double) last->barBeat()) != beatInBar);
+                               if (! last)
+                                   *reader = {}; // a new session
+
                                std::vector<Sent> sent;
-                               if (changed (run, last) || beatChanged)
-                                   sent.push_back ({ { 0, { { "frame", Long { m.frame } },
-                                                            { "speed", Float { m.playing ? 1.0f : 0.0f } },
-                                                            { "bar", Long { m.bar() } },
-                                                            { "beat", Double { beatInBar + 1.0 } },
-                                                            { "barBeat", Float { (float) ((double) m.bar() * m.beatsPerBar) } },
-                                                            { "beatUnit", Int { m.beatUnit } },
-                                                            { "beatsPerBar", Float { m.beatsPerBar } },
-                                                            { "beatsPerMinute", Float { (float) m.bpm } } } },
-                                                     { m.playing, (double) (float) m.bpm, std::nullopt } });
+                               if (qtractorSends (run.at, last))
+                                   sent.push_back ({ qtractorObject (run.at), { run.at.playing, (double) (float) run.at.bpm, reader->read (run.at) } });
                                return sent;
                            } };
 
@@ -386,10 +446,10 @@ const SessionCase sessions[] = {
 // Property: for each host's habit and each session, the LV2 bundle's output
 // equals the processor's bit for bit when the processor's play head gives the
 // position LV2's definition makes of the host's objects: (bar x beatsPerBar +
-// barBeat) x 4 / beatUnit quarter notes; no musical position from an object
-// whose barBeat lies outside the bar (Qtractor) or that has no bar and beat
-// (jalv without a timebase master); an object inside a run moved on to the
-// next run's start. Before the wrapper read bar and barBeat, Ardour, jalv and
+// barBeat) x 4 / beatUnit quarter notes; Qtractor's count as the beat it
+// names, placed within it by its frame; no musical position from an object
+// that has no bar and beat (jalv without a timebase master); an object inside
+// a run moved on to the next run's start. Before the wrapper read bar and barBeat, Ardour, jalv and
 // Carla sessions differed from their first realigned cycle on.
 TEST (Lv2Transport, EachHostsPositionObjectsPutTheCyclesWhereTheProcessorPutsThem)
 {
@@ -412,35 +472,13 @@ TEST (Lv2Transport, EachHostsPositionObjectsPutTheCyclesWhereTheProcessorPutsThe
         }
 }
 
-// Property: Qtractor's contradicting objects give no musical position, so the
-// cycles count from where playback starts, exactly as for a processor whose
-// play head gives tempo and play state only. Reading its barBeat as LV2
-// defines it (a bar further on for every beat) or its time:beat (the beat
-// inside the bar) would instead move the cycles at every object.
-TEST (Lv2Transport, QtractorsContradictingBarBeatGivesTempoButNoPosition)
-{
-    const auto session = Session ({ true, 120.0, 9.5 }).play (3.0);
-    const auto input = makeTestSignal (2, (int) session.length(), sampleRate);
-
-    const auto rendered = renderSession (session, qtractor, input);
-
-    // The same session with no musical position at all: tempo and play state only, every run.
-    host::HostDriver free;
-    free.instantiate();
-    ASSERT_TRUE (free.setChannels (2));
-    free.prepare (sampleRate, blockSize);
-    free.playHead().transport = { true, 120.0, true, false };
-    auto freeOutput = input;
-    host::renderInBlocks (free, freeOutput, blockSize);
-
-    EXPECT_TRUE (bitIdentical (rendered.lv2, freeOutput)) << "Qtractor's objects should give no musical position";
-}
-
 // Property: objects that say less than a full position, or something that
 // cannot be a position, are read as documented: time:beat x 4 / beatUnit
 // where bar or barBeat is missing, 4/4 where the meter is missing, and no
 // musical position (tempo and play state only) where a value is not finite or
-// the meter is not above zero. Each object comes once, at the start of a
+// the meter is not above zero; Qtractor's count (barBeat bar x beatsPerBar, a
+// whole time:beat from 1 to beatsPerBar) as the beat named, placed by the
+// frame when the frame lies in it, else at its start. Each object comes once, at the start of a
 // session rolling from 9.5 quarter notes at 120 BPM (bar 2, barBeat 1.5).
 TEST (Lv2Transport, ObjectsWithoutAFullPositionAreReadAsDocumented)
 {
@@ -463,6 +501,11 @@ TEST (Lv2Transport, ObjectsWithoutAFullPositionAreReadAsDocumented)
         { "beatUnit 0", { { "beat", Double { 9.5 } }, { "beatUnit", Int { 0 } } }, std::nullopt },
         { "barBeat past the bar's end", { { "bar", Long { 2 } }, { "barBeat", Float { 5.5f } }, { "beat", Double { 1.0 } } }, std::nullopt },
         { "barBeat below 0", { { "bar", Long { 2 } }, { "barBeat", Float { -0.5f } } }, std::nullopt },
+        { "Qtractor's count, its frame inside the beat named", { { "bar", Long { 2 } }, { "barBeat", Float { 8.0f } }, { "beat", Double { 2.0 } }, { "frame", Long { 228000 } } }, 9.5 },
+        { "Qtractor's count, its frame outside the beat named: the beat's start", { { "bar", Long { 2 } }, { "barBeat", Float { 8.0f } }, { "beat", Double { 2.0 } }, { "frame", Long { 0 } } }, 9.0 },
+        { "Qtractor's count without a frame: the beat's start", { { "bar", Long { 2 } }, { "barBeat", Float { 8.0f } }, { "beat", Double { 2.0 } } }, 9.0 },
+        { "barBeat bar x 4, time:beat past the meter", { { "bar", Long { 2 } }, { "barBeat", Float { 8.0f } }, { "beat", Double { 5.0 } } }, std::nullopt },
+        { "barBeat bar x 4, time:beat not whole", { { "bar", Long { 2 } }, { "barBeat", Float { 8.0f } }, { "beat", Double { 2.5 } } }, std::nullopt },
     };
 
     const auto session = Session ({ true, 120.0, 9.5 }).play (2.0);
@@ -753,4 +796,62 @@ TEST_F (Lv2Export, ARunWithoutAPositionInTheMiddleOfPlayingIsNoLocate)
     }
 
     EXPECT_TRUE (bitIdentical (output, rendered.audio));
+}
+
+// A song played from its start in Qtractor 0.9.31 (the clip at its bar 1):
+// the bundle run in blocks of runLength, with Qtractor's objects at the first
+// block of each new beat.
+juce::AudioBuffer<float> playFromTheStartAsQtractor (const juce::AudioBuffer<float>& input, double bpm, int runLength)
+{
+    lv2host::Lv2Instance plugin (SPINDREL_LV2_BUNDLE, SPINDREL_LV2_URI, sampleRate, runLength);
+    juce::AudioBuffer<float> output (input.getNumChannels(), input.getNumSamples());
+
+    std::optional<Moment> lastSent;
+    for (int at = 0; at < input.getNumSamples(); at += runLength)
+    {
+        const int n = std::min (runLength, input.getNumSamples() - at);
+        const Moment now { true, bpm, (double) at / sampleRate * bpm / 60.0, 4.0f, 4, at };
+
+        std::vector<PositionObject> objects;
+        if (qtractorSends (now, lastSent))
+        {
+            objects.push_back (qtractorObject (now));
+            lastSent = now;
+        }
+
+        plugin.run ({ input.getReadPointer (0, at), input.getReadPointer (1, at) },
+                    { output.getWritePointer (0, at), output.getWritePointer (1, at) }, n, objects);
+    }
+
+    return output;
+}
+
+class Lv2Qtractor : public RenderToolFixture {};
+
+// Property: a song played from its start in Qtractor 0.9.31, which sends one
+// object per beat at the block after the beat (bar from 0, barBeat = bar x 4,
+// time:beat the beat inside the bar from 1), sounds like spindrel-render on
+// the same file at that tempo, bit for bit, at 120 and 137 BPM and at 512-
+// and 1024-sample blocks: at 120 BPM the default half-note cycles start at
+// samples 0, 48000, 96000, 144000 and 192000, in both. Reading barBeat as LV2
+// defines it put the gestures about a beat late and lost some of them.
+TEST_F (Lv2Qtractor, BeatObjectsPutTheGesturesWhereTheRendererDoes)
+{
+    const auto input = makeTestSignal (2, (int) (4.5 * sampleRate), sampleRate);
+    writeFloatWav (file ("in.wav"), input, sampleRate);
+
+    struct Case { double bpm; const char* bpmArgument; };
+    for (const auto& c : { Case { 120.0, "120" }, Case { 137.0, "137" } })
+    {
+        const auto run = runTool ({ "in.wav", "-o", "rendered.wav", "--bpm", c.bpmArgument, "--bits", "32f" });
+        ASSERT_EQ (run.exitCode, 0) << run.standardError;
+        ReadAudio rendered;
+        ASSERT_TRUE (readWav (file ("rendered.wav"), rendered));
+
+        for (const int runLength : { 512, 1024 })
+        {
+            SCOPED_TRACE (std::string (c.bpmArgument) + " BPM, runs of " + std::to_string (runLength));
+            EXPECT_TRUE (bitIdentical (playFromTheStartAsQtractor (input, c.bpm, runLength), rendered.audio));
+        }
+    }
 }
