@@ -1,15 +1,22 @@
 #!/usr/bin/env bash
 # Spindrel's factory presets in Ardour 7 (Debian's ardour), headless: for each
-# format, Ardour must offer every factory preset by name, and (LV2) loading one
-# must sound exactly as spindrel-render --preset with it: an export from bar 2
-# beat 2, held against the renderer bit for bit after its 10 ms fade-in.
+# format, Ardour must offer every factory preset by name, loading one must
+# sound exactly as spindrel-render --preset with it (an export from bar 2 beat
+# 2, held against the renderer bit for bit after its 10 ms fade-in), and for
+# the VST3 Ardour's own copy of the plug-in's values must follow the preset
+# (the VST3 gets another factory preset first, so that any preset changes some).
 #
-# The VST3's presets are looked up by name but not loaded: in Ardour 7.3's
-# headless luasession, load_preset never returns; it waits in a glib call
-# inside Ardour's restartComponent, which JUCE's VST3 wrapper calls to report
-# the new parameter values as the preset's state is set (the same wait ends
-# the listing of presets through Ardour's plug-in list, which instantiates
-# the plug-in). Ardour's GUI was not tried here.
+# The VST3 is the case to watch. Ardour 7.3 holds a lock across loading a VST3
+# state and takes the same lock in its restartComponent. JUCE 7.0.5's wrapper
+# called restartComponent from inside setComponentState, so load_preset never
+# returned, here as in Ardour's window (the menu froze Ardour until killed).
+# cmake/patches/juce-vst3-deferred-report.patch makes that report come once
+# the call has returned, from the plug-in's message thread (in this
+# luasession, with no editor open, the plug-in's own JUCE thread, which waits
+# for Ardour's lock), and setComponentState say it took the state, so that
+# Ardour reads the new values itself before load_preset returns. A load that
+# hangs again ends at the timeout as "not loaded", after the last line it
+# printed (luasession's output is line-buffered for that).
 #
 # Uses the installed plug-ins and VST3 presets (~/.lv2, ~/.vst3, and
 # ~/.vst3/presets/Tarnlow/Spindrel: bash scripts/main.sh installs them) and
@@ -44,20 +51,25 @@ export CHECK_NAMES="$expected" CHECK_START=$start CHECK_LENGTH=$length
 status=0
 for format in $formats; do
   dir="$scratch/$format"; mkdir -p "$dir"
-  load=$preset; [ "$format" = VST3 ] && load=""
+  load=$preset
   echo "== Ardour, $format"
-  CHECK_DIR="$dir" CHECK_FORMAT=$format CHECK_PRESET="$load" timeout 600 ardour7-lua "$here/ardour-presets.lua" > "$dir/log" 2>&1
+  CHECK_DIR="$dir" CHECK_FORMAT=$format CHECK_PRESET="$load" timeout 600 stdbuf -oL -eL ardour7-lua "$here/ardour-presets.lua" > "$dir/log" 2>&1
   # luasession now and then aborts while closing, after its work is done: the
   # checks below look at what it printed and exported, not at its status.
   for kind in preset found; do
     listed=$(sed -n "s/^$kind: //p" "$dir/log" | sort)
     [ "$kind" = preset ] && what="in Ardour's plug-in list" || what="found by name on the instance"
-    [ "$format" = VST3 ] && [ "$kind" = preset ] && continue # listing them instantiates the plug-in: see above
     echo "$what: $(grep -c . <<<"$listed") presets: $(paste -sd, <<<"$listed" | sed 's/,/, /g')"
     [ "$listed" = "$expected" ] || { echo "  not the factory presets"; status=1; }
   done
   [ -n "$load" ] || continue
   grep -q "^loaded: $preset$" "$dir/log" || { echo "\"$preset\" not loaded:"; tail -5 "$dir/log"; status=1; continue; }
+  if [ "$format" = VST3 ]; then
+    learned=$(sed -n 's/^learned: //p' "$dir/log")
+    echo "Ardour's own values: ${learned:-not read}: $(sed -n 's/^value: \(.*\) \(.*\) -> \(.*\)$/\1 \2 -> \3/p' "$dir/log" |
+      awk '$2 != $4' | paste -sd, | sed 's/,/, /g')"
+    [[ "$learned" =~ ^[1-9] ]] || { echo "  Ardour's values did not follow the preset"; status=1; }
+  fi
   echo -n "\"$preset\" loaded, export against spindrel-render --preset: "
   python3 "$here/signal.py" compare "$dir"/wet/*.wav "$scratch/rendered.wav" 480 || status=1
 done

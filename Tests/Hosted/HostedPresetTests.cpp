@@ -106,6 +106,23 @@ juce::MemoryBlock componentState (juce::AudioPluginInstance& instance)
     return component;
 }
 
+// What a host's message loop does for a while: JUCE's hosting takes the
+// plug-in's report that its values changed (restartComponent) on its message
+// thread. Spindrel's controller sends that report once setComponentState has
+// returned, from the plug-in's message thread, not from inside the call
+// (cmake/patches/juce-vst3-deferred-report.patch); the host reads the new
+// values when its loop next runs. Runs until `done` says so, for at most
+// `milliseconds`.
+void runHostMessagesUntil (std::function<bool()> done, int milliseconds = 5000)
+{
+    for (int waited = 0; waited < milliseconds && ! done(); waited += 10)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (10);
+}
+
+// Long enough for the report to have come and been taken, where nothing is
+// to change.
+constexpr int settleMilliseconds = 300;
+
 // A .vstpreset handed to the plug-in the way JUCE's VST3 hosting loads one
 // (VST3PluginFormat::setStateFromVSTPresetFile, now reached through the
 // instance's VST3 extensions): the VST3 SDK's preset-file reader.
@@ -136,6 +153,7 @@ TEST_P (Vst3FactoryPreset, LoadsToExactlyTheTablesValues)
         << "the VST3 SDK's reader refused " << presetFile (preset).getFileName();
 
     const auto expected = expectedValues (preset);
+    runHostMessagesUntil ([&] { return valuesOf (*instance) == expected; });
     const auto loaded = valuesOf (*instance);
     ASSERT_EQ (loaded.size(), expected.size()) << "the host lists a different set of parameters";
     for (const auto& [name, value] : expected)
@@ -190,6 +208,7 @@ TEST_P (Vst3FactoryPreset, LoadingLeavesTheHostsBypassAlone)
     bypass->setValueNotifyingHost (1.0f);
     play();
     ASSERT_TRUE (loadPresetFile (*instance, file));
+    runHostMessagesUntil ([] { return false; }, settleMilliseconds); // the plug-in's report, and what follows it
     play();
     EXPECT_EQ (bypass->getValue(), 1.0f) << "loading " << preset.name << " switched the host's bypass off";
     instance->releaseResources();
@@ -246,6 +265,7 @@ TEST (Vst3FactoryPresets, ADamagedFileIsRefusedWithoutHarm)
         const bool loaded = loadPresetFile (*instance, damage.file);
         if (! damage.frameSound)
             EXPECT_FALSE (loaded) << "a damaged file was taken as a preset";
+        runHostMessagesUntil ([&] { return valuesOf (*instance) != before; }, settleMilliseconds);
         EXPECT_EQ (valuesOf (*instance), before) << "the damaged file changed the plug-in's values";
 
         juce::AudioBuffer<float> block (2, 512);
