@@ -321,3 +321,51 @@ TEST (HostGrid, PositionsWithoutAUsableTempoOrValueKeepTheOldRules)
         EXPECT_EQ (t.bpm, c.bpm32) << c.what;
     }
 }
+
+// Ardour's VST3 host: the musical position rounded to its tick (1/1920 of a
+// quarter note, 12.5 samples here), the sample position exact. The cycles
+// start where the exact position puts them: from a roll that starts off the
+// tick, and from a pre-roll before the song's start whose sample positions
+// JUCE's VST3 wrapper reports as 0, once the first exact position arrives (at
+// the song's start where a block starts there, as Ardour's do; a cycle
+// already started by then keeps its start and ends on the grid).
+TEST (HostGrid, AHostThatRoundsItsPositionButNotItsSamplesIsPlacedOnTheSample)
+{
+    const auto fromSample = [] (juce::int64 sample, bool negativeAsZero)
+    {
+        return Step { [=] (host::HostPlayHead& head)
+                      {
+                          head.ticksPerQuarterNote = 1920.0;
+                          head.reportsNegativeTimeAsZero = negativeAsZero;
+                          head.timeInSamples = sample;
+                          head.ppqPosition = (double) sample * 2.0 / rate;
+                          head.transport = { true, 120.0, true };
+                      },
+                      0 };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<juce::int64> starts;
+    };
+
+    const Case cases[] = {
+        { "from sample 123968 (5.5 samples past a tick), dry to the boundary at 144000",
+          { fromSample (123968, true), playFor (120000) }, { 20032, 20032 + cycle, 20032 + 2 * cycle } },
+        { "a pre-roll from sample -2048, reported as 0 until the song's start",
+          { fromSample (-2048, true), playFor (120000) }, { 2048, 2048 + cycle, 2048 + 2 * cycle } },
+        { "the same pre-roll with its negative sample positions given",
+          { fromSample (-2048, false), playFor (120000) }, { 2048, 2048 + cycle, 2048 + 2 * cycle } },
+        { "a pre-roll from sample -2032, reported as 0 until the block after the song's start (at 32)",
+          { fromSample (-2032, true), playFor (120000) }, { 2038, 2032 + cycle, 2032 + 2 * cycle } },
+    };
+
+    for (const auto& c : cases)
+    {
+        Session session;
+        session.play (c.steps);
+        EXPECT_EQ (session.cycleStarts, c.starts) << c.what << ": cycles started at " << list (session.cycleStarts);
+    }
+}

@@ -1,14 +1,33 @@
--- Exports a stretch of a song through Spindrel in Ardour, headless (Dummy backend).
--- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3),
+-- Exports a stretch of a song through Spindrel in Ardour, headless (the Dummy backend, or JACK).
+-- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3), CHECK_BACKEND (JACK or unset),
 -- CHECK_PERIOD (samples per cycle), CHECK_START and CHECK_LENGTH (samples).
 -- Writes CHECK_DIR/wet/*.wav (through Spindrel) and CHECK_DIR/dry/*.wav (Spindrel off).
 local dir, format = os.getenv ("CHECK_DIR"), os.getenv ("CHECK_FORMAT")
 local period = tonumber (os.getenv ("CHECK_PERIOD"))
 local start, length = tonumber (os.getenv ("CHECK_START")), tonumber (os.getenv ("CHECK_LENGTH"))
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_buffer_size (period)
-assert (backend:buffer_size () == period, "the backend refused a period of " .. period)
+-- CHECK_BACKEND=JACK runs on the JACK server the caller started (its period is
+-- the server's); otherwise on Ardour's own Dummy backend.
+local jack = os.getenv ("CHECK_BACKEND") == "JACK"
+local backend = jack and AudioEngine:set_backend ("JACK", "spindrel-check", "") or AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no " .. (jack and "JACK" or "Dummy") .. " backend")
+if not jack then backend:set_buffer_size (period) end
+assert (backend:buffer_size () == period, "the backend runs at a period of " .. backend:buffer_size () .. ", not " .. period)
+
+-- With systemic latency (JACK's ports have it, the Dummy backend's none) Ardour
+-- runs a route's processors ahead of the transport by the route's latency
+-- offset, and tells a plug-in that position; the signal and the recorder
+-- follow it too (their "Song offset"), so that all three agree on where in
+-- the song each sample is.
+local function follow_latency (route, ...)
+	local offset = route:signal_latency () + route:output ():latency ()
+	for _, proc in ipairs ({ ... }) do
+		assert (ARDOUR.LuaAPI.set_processor_param (proc, 0, offset))
+	end
+	print ("latency offset " .. offset .. " samples")
+	return offset
+end
+
 assert (create_session (dir .. "/session", "check", 48000))
 
 local track = Session:new_audio_track (2, 2, nil, 1, "Song", ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true):front ()
@@ -21,6 +40,8 @@ local spindrel = ARDOUR.LuaAPI.new_plugin (Session, uri, format == "LV2" and ARD
 assert (not spindrel:isnil (), "Ardour found no " .. format .. " Spindrel")
 assert (track:add_processor_by_index (spindrel, 1, nil, true) == 0)
 spindrel:activate ()
+ARDOUR.LuaAPI.usleep (1000000) -- the engine works out the latencies
+follow_latency (track, signal)
 
 local function export (name)
 	local e = Session:simple_export ()
