@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -37,6 +38,10 @@ public:
     // the quarter note) and reports it rounded to the nearest one; 0 reports it exactly.
     double ticksPerQuarterNote = 0.0;
 
+    // Like JUCE's VST3 wrapper, which reports a sample position before the
+    // song's start as 0 (the musical position stays as it is).
+    bool reportsNegativeTimeAsZero = false;
+
     static constexpr double beatsPerBar = 4.0;
 
     juce::Optional<PositionInfo> getPosition() const override
@@ -48,7 +53,7 @@ public:
         if (transport.bpm.has_value())
             info.setBpm (*transport.bpm);
         info.setIsPlaying (transport.isPlaying);
-        info.setTimeInSamples (timeInSamples);
+        info.setTimeInSamples (reportsNegativeTimeAsZero ? std::max ((juce::int64) 0, timeInSamples) : timeInSamples);
         info.setTimeSignature (TimeSignature {});
 
         if (transport.hasMusicalPosition)

@@ -397,6 +397,45 @@ TEST (HostGrid, APlayingBlockWithoutAPositionIsNoJump)
         { "no musical position for five blocks", 93.0, [] (host::HostPlayHead& h) { h.transport.hasMusicalPosition = false; }, 5 },
         { "999.4 BPM for a block of a song at 999", 999.0, [] (host::HostPlayHead& h) { h.transport.bpm = 999.4; }, 1 },
         { "19.99 BPM for a block of a song at 20", 20.0, [] (host::HostPlayHead& h) { h.transport.bpm = 19.99; }, 1 },
+
+// Ardour's VST3 host: the musical position rounded to its tick (1/1920 of a
+// quarter note, 12.5 samples here), the sample position exact. The cycles
+// start where the exact position puts them: from a roll that starts off the
+// tick, and from a pre-roll before the song's start whose sample positions
+// JUCE's VST3 wrapper reports as 0, once the first exact position arrives (at
+// the song's start where a block starts there, as Ardour's do; a cycle
+// already started by then keeps its start and ends on the grid).
+TEST (HostGrid, AHostThatRoundsItsPositionButNotItsSamplesIsPlacedOnTheSample)
+{
+    const auto fromSample = [] (juce::int64 sample, bool negativeAsZero)
+    {
+        return Step { [=] (host::HostPlayHead& head)
+                      {
+                          head.ticksPerQuarterNote = 1920.0;
+                          head.reportsNegativeTimeAsZero = negativeAsZero;
+                          head.timeInSamples = sample;
+                          head.ppqPosition = (double) sample * 2.0 / rate;
+                          head.transport = { true, 120.0, true };
+                      },
+                      0 };
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Step> steps;
+        std::vector<juce::int64> starts;
+    };
+
+    const Case cases[] = {
+        { "from sample 123968 (5.5 samples past a tick), dry to the boundary at 144000",
+          { fromSample (123968, true), playFor (120000) }, { 20032, 20032 + cycle, 20032 + 2 * cycle } },
+        { "a pre-roll from sample -2048, reported as 0 until the song's start",
+          { fromSample (-2048, true), playFor (120000) }, { 2048, 2048 + cycle, 2048 + 2 * cycle } },
+        { "the same pre-roll with its negative sample positions given",
+          { fromSample (-2048, false), playFor (120000) }, { 2048, 2048 + cycle, 2048 + 2 * cycle } },
+        { "a pre-roll from sample -2032, reported as 0 until the block after the song's start (at 32)",
+          { fromSample (-2032, true), playFor (120000) }, { 2038, 2032 + cycle, 2032 + 2 * cycle } },
     };
 
     for (const auto& c : cases)
@@ -420,5 +459,9 @@ TEST (HostGrid, APlayingBlockWithoutAPositionIsNoJump)
             same = same && std::memcmp (glitched.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * (size_t) reference.getNumSamples()) == 0;
         EXPECT_TRUE (same) << c.what << ": the session differs from the one with a position in every block (cycles started at "
                            << list (withGlitch.cycleStarts) << "against " << list (steady.cycleStarts) << ")";
+
+        Session session;
+        session.play (c.steps);
+        EXPECT_EQ (session.cycleStarts, c.starts) << c.what << ": cycles started at " << list (session.cycleStarts);
     }
 }

@@ -120,10 +120,29 @@ public:
         const double here = position();
         const double nearest = std::floor (here / cycleQuarters + 0.5) * cycleQuarters;
 
-        if (std::abs (here - nearest) > std::max (0.5 * quartersPerSample, 1.0 / 3840.0))
+        if (std::abs (here - nearest) > _snapDistance())
             return false;
 
         _anchorAt (nearest);
+        return true;
+    }
+
+    // A start on a position the host had rounded, settled once the exact
+    // position is known: `exactPosition` is where the next sample lies, and
+    // the timeline has run `sinceStart` quarter notes since that start. The
+    // timeline goes where starting at the exact position would have put it
+    // (onto the boundary where snapToBoundary would have snapped that start),
+    // moved on by sinceStart. True when that moved it.
+    bool settleStart (double exactPosition, double sinceStart, double cycleQuarters) noexcept
+    {
+        const double exactStart = exactPosition - sinceStart;
+        const double nearest = std::floor (exactStart / cycleQuarters + 0.5) * cycleQuarters;
+        const double settled = std::abs (exactStart - nearest) <= _snapDistance() ? nearest + sinceStart : exactPosition;
+
+        if (std::abs (settled - position()) <= 1.0e-3 * quartersPerSample)
+            return false; // arithmetic, not a place
+
+        _anchorAt (settled);
         return true;
     }
 
@@ -159,6 +178,9 @@ public:
     double quartersPerSampleAt (double bpm) const noexcept { return bpm / 60.0 / sampleRate; }
 
 private:
+    // How near a boundary a re-alignment's position is on it (snapToBoundary).
+    double _snapDistance() const noexcept { return std::max (0.5 * quartersPerSample, 1.0 / 3840.0); }
+
     // Where the host's last position should have led after the samples
     // played since: moved on at its tempo (a host that steps its tempo at
     // block starts), at the new one, or anywhere between, since a tempo step

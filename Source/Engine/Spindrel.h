@@ -6,6 +6,7 @@
 #include "NoteDivisions.h"
 #include "CurveMorph.h"
 #include "ParameterRamp.h"
+#include "PositionAccuracy.h"
 #include "RelaxedAtomic.h"
 #include "Stretch.h"
 
@@ -103,7 +104,8 @@ public:
 
     // A playing block: first the host's position, when it gives one, to keep
     // the cycles on its bar grid, then the block's samples. (SpindrelCycle.h)
-    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples);
+    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples,
+                         PositionAccuracy accuracy = PositionAccuracy::asGiven);
     void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
                          double hostBpm, int hostBpmTimes100);
 
@@ -225,6 +227,11 @@ private:
     // started part-way plays dry to its end.
     CycleClock cycleClock;
     bool dryUntilCycleEnd = false;
+
+    // The last re-alignment took a position the host had rounded, and where on
+    // the timeline it started, until the first exact position settles it.
+    bool startedOnRoundedPosition = false;
+    double roundedStart = 0.0;
 };
 
 #include "SpindrelStorage.h"

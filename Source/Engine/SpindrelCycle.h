@@ -49,15 +49,33 @@ inline bool Spindrel<SampleType>::_followTempo (float hostBpm, int hostBpmTimes1
 // change inside a host's block is no locate). Between re-alignments the
 // timeline runs on by itself, through blocks without a position too; a
 // tempo change moves the current cycle's end to where its boundary now
-// falls. numSamples is not needed: the clock counts the samples as they play.
+// falls. The clock counts the samples as they play, so numSamples is not needed.
+//
+// A re-alignment on a position the host rounded (PositionAccuracy::rounded)
+// is settled by the first exact position after it, if the tempo held: the
+// timeline goes where a re-alignment on the exact position would have put
+// it, and the running cycle's end moves with it.
 template <typename SampleType>
-inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int)
+inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int,
+                                                  PositionAccuracy accuracy)
 {
     switch (cycleClock.followHost (ppqPosition, hostBpm))
     {
-        case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
-        case CycleClock::HostPosition::moved: _retargetCycleEnd(); break;
+        case CycleClock::HostPosition::jumped:
+            _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100);
+            startedOnRoundedPosition = accuracy == PositionAccuracy::rounded;
+            roundedStart = cycleClock.position();
+            return;
+        case CycleClock::HostPosition::moved: startedOnRoundedPosition = false; _retargetCycleEnd(); return;
         case CycleClock::HostPosition::agrees: break;
+    }
+
+    if (startedOnRoundedPosition && accuracy == PositionAccuracy::exact)
+    {
+        startedOnRoundedPosition = false;
+
+        if (cycleClock.settleStart (ppqPosition, cycleClock.position() - roundedStart, _cycleQuarters()))
+            _retargetCycleEnd();
     }
 }
 

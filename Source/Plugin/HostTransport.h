@@ -1,5 +1,7 @@
 #pragma once
 
+#include "PositionAccuracy.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 // What the host's play head says about one block, made usable: the tempo the
@@ -13,6 +15,7 @@ struct HostTransport
     bool isPlaying = true;
     bool hasPosition = false; // a musical position, and a tempo to count it at
     double ppqPosition = 0.0;
+    PositionAccuracy accuracy = PositionAccuracy::asGiven; // see TransportMemory::placeOnTheSample
 };
 
 // Reads the play head block by block and remembers the last position the host
@@ -23,6 +26,10 @@ struct HostTransport
 // musical position moved on by the samples since, at that tempo. Only before
 // any position has arrived does a block play at 120 BPM with no position of
 // its own, so the effect runs without a transport.
+//
+// Where a host rounds its musical position but gives the sample position
+// exactly (Ardour's VST3 host), the position is worked out from the samples
+// (placeOnTheSample).
 //
 // It runs once per block on the audio thread, so it works out what a position
 // means when the position arrives and keeps only plain values.
@@ -43,7 +50,7 @@ public:
         {
             if (const auto position = playHead->getPosition())
             {
-                last = usable (*position);
+                last = usable (*position, sampleRate);
                 heardAny = true;
                 samplesSinceLast = 0;
             }
@@ -59,7 +66,7 @@ public:
     {
         if (playHead != nullptr)
             if (const auto position = playHead->getPosition())
-                return usable (*position).transport;
+                return usable (*position, sampleRate).transport;
 
         return carried (sampleRate);
     }
@@ -71,7 +78,8 @@ private:
         double hostBpm = 120.0; // as the host reported it, for moving the position on
     };
 
-    static Heard usable (const juce::AudioPlayHead::PositionInfo&) noexcept;
+    static Heard usable (const juce::AudioPlayHead::PositionInfo&, double sampleRate) noexcept;
+    static void placeOnTheSample (HostTransport&, const juce::Optional<juce::int64>& timeInSamples, double sampleRate) noexcept;
 
     HostTransport carried (double sampleRate) const noexcept
     {

@@ -235,7 +235,7 @@ void TarnlowSpindrelAudioProcessor::processChain (juce::AudioBuffer<float>& buff
     if (! transport.isPlaying)
         engine.processStopped (transport.bpm, bpmTimes100);
     else if (transport.hasPosition)
-        engine.followHostGrid (transport.ppqPosition, transport.exactBpm, bpmTimes100, numSamples);
+        engine.followHostGrid (transport.ppqPosition, transport.exactBpm, bpmTimes100, numSamples, transport.accuracy);
 
     // The working buffer was sized for the largest block announced; a larger
     // block is worked through in slices, which gives the same samples.

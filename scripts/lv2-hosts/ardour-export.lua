@@ -1,5 +1,5 @@
--- Exports a stretch of a song through Spindrel in Ardour, headless (Dummy backend).
--- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3),
+-- Exports a stretch of a song through Spindrel in Ardour, headless (the Dummy backend, or JACK).
+-- Environment: CHECK_DIR (scratch folder), CHECK_FORMAT (LV2 or VST3), CHECK_BACKEND (JACK or unset),
 -- CHECK_PERIOD (samples per cycle), CHECK_START and CHECK_LENGTH (samples),
 -- and CHECK_TEMPO (optional): tempo-map points as "QUARTERS:BPM,...", a steady
 -- tempo from each whole quarter note since the project start (Ardour puts its
@@ -9,9 +9,28 @@ local dir, format = os.getenv ("CHECK_DIR"), os.getenv ("CHECK_FORMAT")
 local period = tonumber (os.getenv ("CHECK_PERIOD"))
 local start, length = tonumber (os.getenv ("CHECK_START")), tonumber (os.getenv ("CHECK_LENGTH"))
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_buffer_size (period)
-assert (backend:buffer_size () == period, "the backend refused a period of " .. period)
+-- CHECK_BACKEND=JACK runs on the JACK server the caller started (its period is
+-- the server's); otherwise on Ardour's own Dummy backend.
+local jack = os.getenv ("CHECK_BACKEND") == "JACK"
+local backend = jack and AudioEngine:set_backend ("JACK", "spindrel-check", "") or AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no " .. (jack and "JACK" or "Dummy") .. " backend")
+if not jack then backend:set_buffer_size (period) end
+assert (backend:buffer_size () == period, "the backend runs at a period of " .. backend:buffer_size () .. ", not " .. period)
+
+-- With systemic latency (JACK's ports have it, the Dummy backend's none) Ardour
+-- runs a route's processors ahead of the transport by the route's latency
+-- offset, and tells a plug-in that position; the signal and the recorder
+-- follow it too (their "Song offset"), so that all three agree on where in
+-- the song each sample is.
+local function follow_latency (route, ...)
+	local offset = route:signal_latency () + route:output ():latency ()
+	for _, proc in ipairs ({ ... }) do
+		assert (ARDOUR.LuaAPI.set_processor_param (proc, 0, offset))
+	end
+	print ("latency offset " .. offset .. " samples")
+	return offset
+end
+
 assert (create_session (dir .. "/session", "check", 48000))
 
 local tempo = os.getenv ("CHECK_TEMPO") or ""
@@ -33,6 +52,8 @@ local spindrel = ARDOUR.LuaAPI.new_plugin (Session, uri, format == "LV2" and ARD
 assert (not spindrel:isnil (), "Ardour found no " .. format .. " Spindrel")
 assert (track:add_processor_by_index (spindrel, 1, nil, true) == 0)
 spindrel:activate ()
+ARDOUR.LuaAPI.usleep (1000000) -- the engine works out the latencies
+follow_latency (track, signal)
 
 local function export (name)
 	local e = Session:simple_export ()

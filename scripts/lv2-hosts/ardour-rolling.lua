@@ -1,5 +1,5 @@
--- Plays a song through Spindrel in Ardour while rolling, headless (Dummy
--- backend, in real time), and keeps what comes out.
+-- Plays a song through Spindrel in Ardour while rolling, headless (the Dummy
+-- backend or JACK, in real time), and keeps what comes out.
 --
 -- CHECK_PHASE=setup makes the session: track "Song" plays the test signal
 -- through Spindrel (CHECK_FORMAT: LV2 or VST3) into a recorder that keeps each
@@ -13,9 +13,28 @@ local dir, format, phase = os.getenv ("CHECK_DIR"), os.getenv ("CHECK_FORMAT"), 
 local function number (name) return tonumber (os.getenv (name)) end
 local period = number ("CHECK_PERIOD")
 
-local backend = AudioEngine:set_backend ("None (Dummy)", "", "")
-backend:set_buffer_size (period)
-assert (backend:buffer_size () == period, "the backend refused a period of " .. period)
+-- CHECK_BACKEND=JACK runs on the JACK server the caller started (its period is
+-- the server's); otherwise on Ardour's own Dummy backend.
+local jack = os.getenv ("CHECK_BACKEND") == "JACK"
+local backend = jack and AudioEngine:set_backend ("JACK", "spindrel-check", "") or AudioEngine:set_backend ("None (Dummy)", "", "")
+assert (backend, "no " .. (jack and "JACK" or "Dummy") .. " backend")
+if not jack then backend:set_buffer_size (period) end
+assert (backend:buffer_size () == period, "the backend runs at a period of " .. backend:buffer_size () .. ", not " .. period)
+
+-- With systemic latency (JACK's ports have it, the Dummy backend's none) Ardour
+-- runs a route's processors ahead of the transport by the route's latency
+-- offset, and tells a plug-in that position; the signal and the recorder
+-- follow it too (their "Song offset"), so that all three agree on where in
+-- the song each sample is.
+local function follow_latency (route, ...)
+	local offset = route:signal_latency () + route:output ():latency ()
+	for _, proc in ipairs ({ ... }) do
+		assert (ARDOUR.LuaAPI.set_processor_param (proc, 0, offset))
+	end
+	print ("latency offset " .. offset .. " samples")
+	return offset
+end
+
 
 if phase == "setup" then
 assert (create_session (dir .. "/session", "check", 48000))
@@ -43,7 +62,10 @@ else
 
 assert (load_session (dir .. "/session", "check"))
 assert (Session:locations ():auto_loop_location (), "the session has no loop range")
-local recorder = Session:route_by_name ("Song"):nth_plugin (2):to_insert ():plugin (0):to_luaproc ()
+local song = Session:route_by_name ("Song")
+local recorder = song:nth_plugin (2):to_insert ():plugin (0):to_luaproc ()
+ARDOUR.LuaAPI.usleep (1000000) -- the engine works out the latencies
+follow_latency (song, song:nth_plugin (0), song:nth_plugin (2))
 
 Session:request_locate (number ("CHECK_START"), false, ARDOUR.LocateTransportDisposition.MustStop, ARDOUR.TransportRequestSource.TRS_UI)
 ARDOUR.LuaAPI.usleep (500000)

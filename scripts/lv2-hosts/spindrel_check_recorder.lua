@@ -4,7 +4,7 @@ ardour {
 	category    = "Utility",
 	license     = "GPLv3",
 	author      = "Tarnlow",
-	description = [[Passes its input on and, while the transport rolls, keeps the first channel's samples with the song position of each (in shared memory, for ardour-rolling.lua to write out): what a plug-in before it played, and where in the song]]
+	description = [[Passes its input on and, while the transport rolls, keeps the first channel's samples with the song position of each (in shared memory, for ardour-rolling.lua to write out): what a plug-in before it played, and where in the song (the transport's position moved on by "Song offset", the route's latency offset, as the plug-in is given it)]]
 }
 
 function dsp_ioconfig ()
@@ -12,6 +12,10 @@ function dsp_ioconfig ()
 end
 
 local capacity = 0
+
+function dsp_params ()
+	return { { ["type"] = "input", name = "Song offset", min = 0, max = 1000000, default = 0, integer = true, unit = "samples" } }
+end
 
 -- Shared memory: int 0 = samples kept, int 1 = room; samples from 4 on, their positions after those.
 function dsp_init (rate)
@@ -39,7 +43,7 @@ function dsp_run (ins, outs, n_samples)
 	end
 	ARDOUR.DSP.copy_vector (shmem:to_float (4 + kept), outs[1], n)
 	local positions = shmem:to_int (4 + capacity + kept):array ()
-	local start = Session:transport_sample ()
+	local start = Session:transport_sample () + math.floor (CtrlPorts:array ()[1] + 0.5)
 	for s = 1, n do
 		positions[s] = start + s - 1
 	end

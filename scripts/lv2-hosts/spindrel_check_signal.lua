@@ -4,7 +4,7 @@ ardour {
 	category    = "Utility",
 	license     = "GPLv3",
 	author      = "Tarnlow",
-	description = [[The test signal of scripts/lv2-hosts/signal.py on every channel: a function of the transport's sample position alone, so that a locate or a loop plays the same samples as an export of that stretch]]
+	description = [[The test signal of scripts/lv2-hosts/signal.py on every channel: a function of the transport's sample position alone, so that a locate or a loop plays the same samples as an export of that stretch. "Song offset" is the route's latency offset: with systemic latency (JACK) Ardour runs a route's processors that many samples ahead of the transport, and gives a plug-in that position]]
 }
 
 function dsp_ioconfig ()
@@ -12,6 +12,10 @@ function dsp_ioconfig ()
 end
 
 local rate = 48000
+
+function dsp_params ()
+	return { { ["type"] = "input", name = "Song offset", min = 0, max = 1000000, default = 0, integer = true, unit = "samples" } }
+end
 
 function dsp_init (r)
 	rate = r
@@ -26,7 +30,7 @@ local function sample (n)
 end
 
 function dsp_run (ins, outs, n_samples)
-	local start = Session:transport_sample ()
+	local start = Session:transport_sample () + math.floor (CtrlPorts:array ()[1] + 0.5)
 	local rolling = Session:transport_rolling ()
 	for c = 1, #outs do
 		local a = outs[c]:array ()
