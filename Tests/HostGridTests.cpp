@@ -397,6 +397,31 @@ TEST (HostGrid, APlayingBlockWithoutAPositionIsNoJump)
         { "no musical position for five blocks", 93.0, [] (host::HostPlayHead& h) { h.transport.hasMusicalPosition = false; }, 5 },
         { "999.4 BPM for a block of a song at 999", 999.0, [] (host::HostPlayHead& h) { h.transport.bpm = 999.4; }, 1 },
         { "19.99 BPM for a block of a song at 20", 20.0, [] (host::HostPlayHead& h) { h.transport.bpm = 19.99; }, 1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        // Mid-gesture: a tenth of the way through the second cycle.
+        const int intoSong = (int) (2.1 * 60.0 / c.bpm * rate) / blockSize * blockSize;
+        const Step restore { [bpm = c.bpm] (host::HostPlayHead& h)
+                             {
+                                 h.transport.hasMusicalPosition = true;
+                                 h.transport.bpm = bpm;
+                             },
+                             0 };
+
+        Session withGlitch, steady;
+        const auto glitched = withGlitch.play ({ from (0.0, c.bpm), playFor (intoSong), { c.glitch, 0 }, playFor (c.blocks * blockSize),
+                                                 restore, playFor (intoSong) });
+        const auto reference = steady.play ({ from (0.0, c.bpm), playFor (2 * intoSong + c.blocks * blockSize) });
+
+        bool same = true;
+        for (int ch = 0; ch < 2; ++ch)
+            same = same && std::memcmp (glitched.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * (size_t) reference.getNumSamples()) == 0;
+        EXPECT_TRUE (same) << c.what << ": the session differs from the one with a position in every block (cycles started at "
+                           << list (withGlitch.cycleStarts) << "against " << list (steady.cycleStarts) << ")";
+    }
+}
 
 // Ardour's VST3 host: the musical position rounded to its tick (1/1920 of a
 // quarter note, 12.5 samples here), the sample position exact. The cycles
@@ -440,26 +465,6 @@ TEST (HostGrid, AHostThatRoundsItsPositionButNotItsSamplesIsPlacedOnTheSample)
 
     for (const auto& c : cases)
     {
-        // Mid-gesture: a tenth of the way through the second cycle.
-        const int intoSong = (int) (2.1 * 60.0 / c.bpm * rate) / blockSize * blockSize;
-        const Step restore { [bpm = c.bpm] (host::HostPlayHead& h)
-                             {
-                                 h.transport.hasMusicalPosition = true;
-                                 h.transport.bpm = bpm;
-                             },
-                             0 };
-
-        Session withGlitch, steady;
-        const auto glitched = withGlitch.play ({ from (0.0, c.bpm), playFor (intoSong), { c.glitch, 0 }, playFor (c.blocks * blockSize),
-                                                 restore, playFor (intoSong) });
-        const auto reference = steady.play ({ from (0.0, c.bpm), playFor (2 * intoSong + c.blocks * blockSize) });
-
-        bool same = true;
-        for (int ch = 0; ch < 2; ++ch)
-            same = same && std::memcmp (glitched.getReadPointer (ch), reference.getReadPointer (ch), sizeof (float) * (size_t) reference.getNumSamples()) == 0;
-        EXPECT_TRUE (same) << c.what << ": the session differs from the one with a position in every block (cycles started at "
-                           << list (withGlitch.cycleStarts) << "against " << list (steady.cycleStarts) << ")";
-
         Session session;
         session.play (c.steps);
         EXPECT_EQ (session.cycleStarts, c.starts) << c.what << ": cycles started at " << list (session.cycleStarts);
