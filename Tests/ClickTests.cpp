@@ -181,9 +181,11 @@ TEST (NoClick, FactoryPresetsAreClean)
 
 // Each continuous control, moved from one end of its range to the other in
 // one block, inside a gesture, in the tail after it, and in the offset wait
-// before it, at small and large blocks: the move glides over 10 ms, so the
-// output steps no more than the gesture itself does. (Mix 100 to 0 stepped
-// 111 x, Output -12 to +12 dB 150 x; depth and shape made the voices jump.)
+// before it, at small and large blocks: the move glides over 10 ms (Offset
+// places the next capture once one has begun; Slice moves its window's
+// edges, which fade), so the output steps no more than the gesture itself
+// does. (Mix 100 to 0 stepped 111 x, Output -12 to +12 dB 150 x; depth and
+// shape made the voices jump; Offset moved during a capture cut it, 30 x.)
 TEST (NoClick, AutomatingAContinuousControlGlides)
 {
     struct Move
@@ -194,7 +196,8 @@ TEST (NoClick, AutomatingAContinuousControlGlides)
     const Move moves[] = {
         { mixID, 100.0f, 0.0f },     { mixID, 0.0f, 100.0f },     { outputID, -12.0f, 12.0f }, { outputID, 12.0f, -12.0f },
         { inputID, -24.0f, 24.0f },  { inputID, 24.0f, -24.0f },  { depthID, 0.0f, 100.0f },   { depthID, 100.0f, 0.0f },
-        { shapeID, 0.0f, 100.0f },   { shapeID, 100.0f, 0.0f },
+        { shapeID, 0.0f, 100.0f },   { shapeID, 100.0f, 0.0f },   { offsetID, 25.0f, 90.0f },  { offsetID, 25.0f, 0.0f },
+        { sliceID, -100.0f, 100.0f }, { sliceID, 100.0f, -100.0f }, { sliceID, 0.0f, 60.0f },   { sliceID, 60.0f, 0.0f },
     };
 
     // 120 BPM, speed "1/4" (24000 samples) with offset 25 % in a "1/2" cycle

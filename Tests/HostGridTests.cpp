@@ -470,3 +470,41 @@ TEST (HostGrid, AHostThatRoundsItsPositionButNotItsSamplesIsPlacedOnTheSample)
         EXPECT_EQ (session.cycleStarts, c.starts) << c.what << ": cycles started at " << list (session.cycleStarts);
     }
 }
+
+// A tempo step can only lie inside the block the host's last position came
+// with: blocks without a position after it ran on at that tempo. So after a
+// second without positions, a locate one quarter note ahead at a doubled
+// tempo is a locate (a range that grew with the gap, 2 quarter notes wide
+// here, took it for a tempo step and played on off the grid), while the same
+// step inside the last block, right after a position, still is no jump.
+TEST (HostGrid, ATempoStepIsLookedForOnlyInTheLastPositionsBlock)
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int block = 1024;
+    const auto quartersPerSample = [] (double bpm) { return bpm / 60.0 / sampleRate; };
+
+    for (const int blocksWithoutPosition : { 0, 47 })
+    {
+        Spindrel<float> engine;
+        engine.prepare (sampleRate, 1);
+        juce::AudioBuffer<float> work (1, block);
+        work.clear();
+
+        engine.followHostGrid (0.0, 120.0, 12000, block);
+        engine.processPlaying (work, 1, block, 120.0, 12000);
+        for (int b = 0; b < blocksWithoutPosition; ++b)
+            engine.processPlaying (work, 1, block, 120.0, 12000);
+
+        const int played = block * (1 + blocksWithoutPosition);
+        const double timeline = played * quartersPerSample (120.0);
+        const double next = blocksWithoutPosition == 0 ? timeline + block * (quartersPerSample (240.0) - quartersPerSample (120.0)) * 0.5
+                                                       : timeline + 1.0;
+        const auto running = engine.refreshCounter;
+        engine.followHostGrid (next, 240.0, 24000, block);
+
+        const bool reAligned = engine.refreshCounter != running;
+        EXPECT_EQ (reAligned, blocksWithoutPosition > 0)
+            << blocksWithoutPosition << " blocks without a position, then a position " << next - timeline
+            << " quarter notes past the timeline at twice the tempo";
+    }
+}

@@ -70,7 +70,8 @@ public:
         jumped  // playback started, looped or located: re-align to the grid
     };
 
-    HostPosition followHost (double ppqPosition, double bpm) noexcept
+    // numSamples is the length of the block this position comes with.
+    HostPosition followHost (double ppqPosition, double bpm, int numSamples) noexcept
     {
         // A jump is judged against the host's own last position moved on by
         // the samples played since, so the host's rounding of each report
@@ -84,6 +85,7 @@ public:
         lastHostPosition = ppqPosition;
         lastHostQuartersPerSample = q;
         samplesSinceHostPosition = 0;
+        lastHostBlockLength = numSamples;
 
         if (jumped)
             return HostPosition::jumped;
@@ -195,9 +197,12 @@ private:
         if (! hostAnchored)
             return false;
 
+        // Blocks without a position of their own ran on at the last tempo, so
+        // a tempo step can lie only in the block the last position came with.
         const double samples = (double) samplesSinceHostPosition;
+        const double stepWithin = (double) std::min (samplesSinceHostPosition, (std::int64_t) lastHostBlockLength);
         const double atLastTempo = lastHostPosition + samples * lastHostQuartersPerSample;
-        const double atNewTempo = lastHostPosition + samples * q;
+        const double atNewTempo = atLastTempo + stepWithin * (q - lastHostQuartersPerSample);
         const double rounding = hostRounding (q);
 
         return ppqPosition >= std::min (atLastTempo, atNewTempo) - rounding
@@ -234,4 +239,5 @@ private:
     double anchorPosition = 0.0, quartersPerSample = 0.0, cycleEnd = 0.0;
     double lastHostPosition = 0.0, lastHostQuartersPerSample = 0.0;
     std::int64_t samplesSinceAnchor = 0, samplesSinceHostPosition = 0;
+    int lastHostBlockLength = 0;
 };

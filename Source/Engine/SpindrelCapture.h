@@ -41,7 +41,7 @@ inline int Spindrel<SampleType>::_captureAndReplay (juce::AudioBuffer<SampleType
     // While depth or shape change, the voices read at the previous values fade
     // into those read at the current ones.
     const bool morphs = curves.isMorphing(); // the stretch ends with the fade
-    const Gesture before (length, sampleRate, curves.previous().depth, curves.previous().shape, p.slice);
+    const Gesture before = morphs ? Gesture (length, sampleRate, curves.previous().depth, curves.previous().shape, p.slice) : g;
 
     const bool voiceFades = handsOver && voiceFaders[0].callsLeftInRamp() > 0;
     const bool needsA = ! handsOver || voiceFades;

@@ -49,17 +49,17 @@ inline bool Spindrel<SampleType>::_followTempo (float hostBpm, int hostBpmTimes1
 // change inside a host's block is no locate). Between re-alignments the
 // timeline runs on by itself, through blocks without a position too; a
 // tempo change moves the current cycle's end to where its boundary now
-// falls. The clock counts the samples as they play, so numSamples is not needed.
+// falls. numSamples is the length of the block the position comes with.
 //
 // A re-alignment on a position the host rounded (PositionAccuracy::rounded)
 // is settled by the first exact position after it, if the tempo held: the
 // timeline goes where a re-alignment on the exact position would have put
 // it, and the running cycle's end moves with it.
 template <typename SampleType>
-inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int,
+inline void Spindrel<SampleType>::followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples,
                                                   PositionAccuracy accuracy)
 {
-    switch (cycleClock.followHost (ppqPosition, hostBpm))
+    switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
     {
         case CycleClock::HostPosition::jumped:
             _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100);
@@ -180,7 +180,7 @@ inline int Spindrel<SampleType>::_runStretch (juce::AudioBuffer<SampleType>& wor
     {
         n = _passThrough (working, channels, start, n, p);
     }
-    else if (const int wait = _offsetWaitLeft (p.offset); wait > 0)
+    else if (const int wait = writeIndex == 0 ? _offsetWaitLeft (p.offset) : 0; wait > 0)
     {
         n = _passThrough (working, channels, start, juce::jmin (n, wait), p);
         offsetCounter += n;
@@ -205,8 +205,11 @@ inline int Spindrel<SampleType>::_runStretch (juce::AudioBuffer<SampleType>& wor
 }
 
 // The offset wait lasts while offset / 100 x (R - 1) > offsetCounter, compared
-// as floats: how many more samples that holds for (the comparison only
-// turns false once, so the first sample where it does is found by halving).
+// as floats, and only until the capture has begun: a later move of Offset
+// places the next cycle's gesture, rather than cutting the running one off
+// in the middle (that stepped by up to 30 x the dry signal's largest step).
+// Returns how many more samples it holds for (the comparison only turns
+// false once, so the first sample where it does is found by halving).
 template <typename SampleType>
 inline int Spindrel<SampleType>::_offsetWaitLeft (float offsetPercent) const noexcept
 {

@@ -226,12 +226,12 @@ public:
     // The engine re-aligns only at the first playing block with a position
     // after preparation or a stopped block, and where the position jumps (a
     // loop, a locate): the clock judges that from the samples played since
-    // the host's last position, so the block's length is not needed. Between
+    // the host's last position and the length of the block it came with. Between
     // re-alignments it counts samples, so a tempo change still waits for the
     // next cycle.
-    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int)
+    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
     {
-        switch (cycleClock.followHost (ppqPosition, hostBpm))
+        switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
         {
             case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
             case CycleClock::HostPosition::moved: refreshLength = refreshCounter + cycleClock.samplesToCycleEnd(); break;
@@ -334,7 +334,7 @@ private:
         {
             _passThrough (working, capturedChannels, i);
         }
-        else if (offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter)
+        else if (writeIndex == 0 && offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter) // Offset places a capture not yet begun
         {
             ++offsetCounter;
             _passThrough (working, capturedChannels, i);
