@@ -114,7 +114,10 @@ private:
         float at (int sample) const
         {
             const int step = taken + sample;
-            return step < steps ? start + (end - start) * ((float) step / (float) steps) : end;
+            if (step >= steps)
+                return end;
+            const float share = (float) step / (float) steps; // of the new value
+            return (1.0f - share) * start + share * end;
         }
 
         void moveOn (int samples) { taken = juce::jmin (steps, taken + samples); }
