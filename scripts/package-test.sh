@@ -111,7 +111,10 @@ hostedFromSystem() {
   SPINDREL_VST3_BUNDLE=/usr/lib/vst3/Spindrel.vst3 SPINDREL_LV2_BUNDLE=/usr/lib/lv2/Spindrel.lv2 \
     "$hosted" --gtest_brief=1 "$@"
 }
-if hostedFromSystem '--gtest_filter=-Bundles/HostedEditor*' >"$work/hosted.log" 2>&1; then
+# The locking host loads the module by hand, so it runs in a process of its
+# own, as under CTest (Tests/Hosted/CMakeLists.txt says why).
+if hostedFromSystem '--gtest_filter=-Bundles/HostedEditor*:Table/LockingHostPreset*' >"$work/hosted.log" 2>&1 \
+   && hostedFromSystem '--gtest_filter=Table/LockingHostPreset*' >>"$work/hosted.log" 2>&1; then
   pass "JUCE's hosting loads /usr/lib/vst3/Spindrel.vst3 and /usr/lib/lv2/Spindrel.lv2, and they play as the processor does"
 else
   cat "$work/hosted.log"
