@@ -2,10 +2,10 @@
 # patched copy of juce_audio_plugin_client in the build folder; the system's
 # JUCE is left alone.
 #
-#   spindrel_patch_juce_wrapper(<format> <name>)
+#   spindrel_patch_juce_wrapper(<format> <name> [<further patch> ...])
 #
-# applies cmake/patches/<name>.patch (made with -p1 inside the module folder)
-# to a copy of juce_audio_plugin_client made at configure time in
+# applies cmake/patches/<name>.patch, then each further one in turn (made
+# with -p1 inside the module folder, each on top of those before it) to a copy of juce_audio_plugin_client made at configure time in
 # <build>/<name>/, and points the wrapper target juce_audio_plugin_client_<format>
 # at that copy's sources, and the plug-in target Spindrel_<format> at its
 # headers. Only that plug-in compiles from the copy: the other
@@ -16,29 +16,34 @@
 find_program(SPINDREL_PATCH_PROGRAM patch REQUIRED)
 
 function(spindrel_patch_juce_wrapper format name)
-    set(patch_file "${CMAKE_SOURCE_DIR}/cmake/patches/${name}.patch")
+    set(patch_names ${name} ${ARGN})
     get_target_property(juce_modules juce_audio_plugin_client INTERFACE_JUCE_MODULE_PATH)
     set(juce_client "${juce_modules}/juce_audio_plugin_client")
     set(patched_modules "${CMAKE_BINARY_DIR}/${name}")
     set(staging "${CMAKE_BINARY_DIR}/${name}-staging")
 
-    # Editing the patch configures again.
-    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
-
     # Patch a fresh copy, then move over only the files that differ from the
     # last configure, so that configuring again rebuilds nothing that did not change.
     file(REMOVE_RECURSE "${staging}")
     file(COPY "${juce_client}" DESTINATION "${staging}")
-    execute_process(
-        COMMAND "${SPINDREL_PATCH_PROGRAM}" --batch --forward --silent --no-backup-if-mismatch -p1
-                -d "${staging}/juce_audio_plugin_client" -i "${patch_file}"
-        RESULT_VARIABLE patch_result
-        OUTPUT_VARIABLE patch_output
-        ERROR_VARIABLE patch_output)
-    if(NOT patch_result EQUAL 0)
-        # Made for JUCE 7.0.5's juce_audio_plugin_client; another JUCE needs the patch made again.
-        message(FATAL_ERROR "JUCE ${JUCE_VERSION}: cmake/patches/${name}.patch does not apply")
-    endif()
+
+    foreach(patch_name IN LISTS patch_names)
+        set(patch_file "${CMAKE_SOURCE_DIR}/cmake/patches/${patch_name}.patch")
+
+        # Editing a patch configures again.
+        set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${patch_file}")
+
+        execute_process(
+            COMMAND "${SPINDREL_PATCH_PROGRAM}" --batch --forward --silent --no-backup-if-mismatch -p1
+                    -d "${staging}/juce_audio_plugin_client" -i "${patch_file}"
+            RESULT_VARIABLE patch_result
+            OUTPUT_VARIABLE patch_output
+            ERROR_VARIABLE patch_output)
+        if(NOT patch_result EQUAL 0)
+            # Made for JUCE 7.0.5's juce_audio_plugin_client; another JUCE needs the patch made again.
+            message(FATAL_ERROR "JUCE ${JUCE_VERSION}: cmake/patches/${patch_name}.patch does not apply")
+        endif()
+    endforeach()
 
     file(GLOB_RECURSE patched_files LIST_DIRECTORIES FALSE RELATIVE "${staging}" "${staging}/*")
     foreach(file IN LISTS patched_files)

@@ -30,11 +30,16 @@ struct Format
     // LV2 hosts may send the transport's position only when it changes; a
     // VST3 host hands over a process context with every block.
     bool positionsOnlyOnChanges;
+
+    // The LV2 build offers each parameter twice: as a property, and as a
+    // control port for hosts that know only those (ecasound, lv2apply,
+    // Audacity). A host that reads both, as JUCE's does, lists it twice.
+    int listingsPerParameter;
 };
 
 inline const Format formats[] = {
-    { "VST3", true, true, true, false },
-    { "LV2", false, false, false, true },
+    { "VST3", true, true, true, false, 1 },
+    { "LV2", false, false, false, true, 2 },
 };
 
 inline std::ostream& operator<< (std::ostream& os, const Format& f) { return os << f.name; }

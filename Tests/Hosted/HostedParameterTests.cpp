@@ -31,8 +31,10 @@ protected:
 TEST_P (HostedParameters, ListsTheTenWithNamesAndDefaultsAndOneBypass)
 {
     const auto listed = host::HostDriver (hostedFactory()).describe().parameters;
+    const auto listings = (size_t) GetParam().listingsPerParameter;
 
-    ASSERT_EQ (listed.size(), std::size (ownParameters) + 1) << "ten parameters and a bypass";
+    ASSERT_EQ (listed.size(), std::size (ownParameters) * listings + 1)
+        << "ten parameters (listed " << listings << " time(s) each) and a bypass";
     EXPECT_EQ (std::count_if (listed.begin(), listed.end(), [] (auto& p) { return p.isHostBypass; }), 1) << "bypass parameters";
 
     if (GetParam().carriesParameterOrder)
@@ -47,15 +49,20 @@ TEST_P (HostedParameters, ListsTheTenWithNamesAndDefaultsAndOneBypass)
         SCOPED_TRACE (own.id);
 
         const auto named = [&] (auto& p) { return p.name == own.name; };
-        ASSERT_EQ (std::count_if (ours.begin(), ours.end(), named), 1) << "parameters named " << own.name;
-        const auto seen = std::find_if (ours.begin(), ours.end(), named);
+        ASSERT_EQ ((size_t) std::count_if (ours.begin(), ours.end(), named), listings) << "parameters named " << own.name;
 
         if (GetParam().carriesParameterOrder)
-            EXPECT_EQ ((size_t) std::distance (ours.begin(), seen), i) << "host index of " << own.name;
+            EXPECT_EQ ((size_t) std::distance (ours.begin(), std::find_if (ours.begin(), ours.end(), named)), i)
+                << "host index of " << own.name;
 
-        EXPECT_NEAR (seen->defaultNormalised, (own.defaultValue - own.start) / (own.end - own.start), 1.0e-6f);
-        expectShown (own, seen->defaultText, own.defaultValue, own.defaultText);
-        expectShown (own, seen->currentText, own.defaultValue, own.defaultText);
+        for (const auto& seen : ours)
+        {
+            if (! named (seen))
+                continue;
+            EXPECT_NEAR (seen.defaultNormalised, (own.defaultValue - own.start) / (own.end - own.start), 1.0e-6f) << seen.id;
+            expectShown (own, seen.defaultText, own.defaultValue, own.defaultText);
+            expectShown (own, seen.currentText, own.defaultValue, own.defaultText);
+        }
     }
 }
 

@@ -120,10 +120,12 @@ TEST (Lv2Tools, Lv2infoListsTheNamedPresetsAndNoEmptyOne)
 
 // LV2's validator (lv2_validate: sord_validate over LV2's own schemas) on a
 // bundle folder: the complaints that concern what the build adds to JUCE's
-// description (the presets, the key their settings are stored under) or the
-// program preset it removes. JUCE's own description draws a few more (port
-// properties on parameters, its UI's features), which are not counted here.
-std::vector<std::string> validatorComplaintsAboutThePresets (const std::string& bundle)
+// description (the presets with their port values, the key their settings are
+// stored under, the parameters' control ports, the optional atom ports and
+// features) or the program preset it removes. JUCE's own description draws a
+// few more (port properties on parameters, its UI's features, doap), which are
+// not counted here.
+std::vector<std::string> validatorComplaintsAboutWhatTheBuildAdds (const std::string& bundle)
 {
     // The complaints come on standard error, the count on standard output.
     const auto result = runCommand ("lv2_validate '" + bundle + "'/*.ttl");
@@ -137,7 +139,10 @@ std::vector<std::string> validatorComplaintsAboutThePresets (const std::string& 
     std::istringstream lines (text);
     const auto keep = [&]
     {
-        for (const char* ours : { ":preset", ":StateString", ":Program", "presets#", "state#" })
+        for (const char* ours : { ":preset", ":StateString", ":Program", "presets#", "state#",
+                                  "connectionOptional", "scalePoint", "lv2core#symbol", "lv2core#index",
+                                  "lv2core#default", "lv2core#minimum", "lv2core#maximum", "ControlPort",
+                                  "lv2core#integer", "buf-size#" })
             if (complaint.find (ours) != std::string::npos)
                 return complaints.push_back (complaint);
     };
@@ -159,12 +164,13 @@ TEST (Lv2Tools, TheValidatorFindsNothingWrongWithThePresets)
 {
     const auto bundle = lv2Folder + "/Spindrel.lv2";
     ASSERT_EQ (runCommand ("test -s '" + bundle + "/presets.ttl'").status, 0) << "no presets.ttl in " << bundle;
-    for (const auto& complaint : validatorComplaintsAboutThePresets (bundle))
+    for (const auto& complaint : validatorComplaintsAboutWhatTheBuildAdds (bundle))
         ADD_FAILURE() << "about what the build writes:\n" << complaint;
 }
 
 // The check above, proved on a copy of the bundle that still lists JUCE's
-// program preset, whose state key no schema defines.
+// program preset, whose state key no schema defines, and on one whose preset
+// gives a port value of the wrong kind.
 TEST (Lv2Tools, TheValidatorCheckCatchesJucesProgramPreset)
 {
     const auto scratch = runCommand ("mktemp -d").out;
@@ -172,7 +178,20 @@ TEST (Lv2Tools, TheValidatorCheckCatchesJucesProgramPreset)
     ASSERT_EQ (runCommand ("cp -r '" + lv2Folder + "/Spindrel.lv2' '" + copy + "' && (printf '%s\\n' "
                            "'<" + uri + ":preset1> a pset:Preset ; lv2:appliesTo <" + uri + "> ; rdfs:label \"\" ;' "
                            "'  state:state [ <" + uri + ":Program> \"0\"^^xsd:int ; ] .' >> '" + copy + "/manifest.ttl')").status, 0);
-    EXPECT_FALSE (validatorComplaintsAboutThePresets (copy).empty()) << "the check missed the undefined Program key";
+    EXPECT_FALSE (validatorComplaintsAboutWhatTheBuildAdds (copy).empty()) << "the check missed the undefined Program key";
+    runCommand ("rm -rf '" + scratch.substr (0, scratch.size() - 1) + "'");
+}
+
+// ... and on a copy whose control port for Mix has a number for its symbol.
+TEST (Lv2Tools, TheValidatorCheckCatchesABrokenControlPort)
+{
+    const auto scratch = runCommand ("mktemp -d").out;
+    const auto copy = scratch.substr (0, scratch.size() - 1) + "/Spindrel.lv2";
+    ASSERT_EQ (runCommand ("cp -r '" + lv2Folder + "/Spindrel.lv2' '" + copy + "' && "
+                           "sed -i 's/lv2:symbol \"spindrel_mix\" ;/lv2:symbol 17 ;/' '" + copy + "/dsp.ttl' && "
+                           "grep -q 'lv2:symbol 17 ;' '" + copy + "/dsp.ttl'").status, 0)
+        << "the copy's dsp.ttl has no port spindrel_mix to break";
+    EXPECT_FALSE (validatorComplaintsAboutWhatTheBuildAdds (copy).empty()) << "the check missed a symbol that is no string";
     runCommand ("rm -rf '" + scratch.substr (0, scratch.size() - 1) + "'");
 }
 

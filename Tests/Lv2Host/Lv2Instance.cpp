@@ -2,7 +2,9 @@
 
 #include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/presets/presets.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
@@ -26,7 +28,8 @@ namespace
     }
 } // namespace
 
-Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlockSize)
+Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, double sampleRate, int maxBlockSize,
+                          const HostFeatures& given)
     : world (lilv_world_new())
 {
     // The built bundle alone, so that an installed copy in ~/.lv2 cannot answer in its place.
@@ -47,22 +50,27 @@ Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, dou
                          } };
 
     maxBlock = maxBlockSize;
+    maxBlock64 = maxBlockSize;
     minBlock = 1;
     sequenceSize = (int32_t) controlBufferBytes;
     const auto intType = map (LV2_ATOM__Int);
-    options = {
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock },
-        { LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize },
-        { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr },
-    };
+    if (given.blockLength == HostFeatures::BlockLength::int32)
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), intType, &maxBlock });
+    else if (given.blockLength == HostFeatures::BlockLength::int64AsInt)
+        options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__maxBlockLength), sizeof (int64_t), intType, &maxBlock64 });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__minBlockLength), sizeof (int32_t), intType, &minBlock });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, map (LV2_BUF_SIZE__sequenceSize), sizeof (int32_t), intType, &sequenceSize });
+    options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
 
-    featureData = {
-        { LV2_URID__map, &mapFeatureData },
-        { LV2_URID__unmap, &unmapFeatureData },
-        { LV2_OPTIONS__options, options.data() },
-        { LV2_BUF_SIZE__boundedBlockLength, nullptr },
-    };
+    if (given.uridMap)
+    {
+        featureData.push_back ({ LV2_URID__map, &mapFeatureData });
+        featureData.push_back ({ LV2_URID__unmap, &unmapFeatureData });
+    }
+    if (given.options)
+        featureData.push_back ({ LV2_OPTIONS__options, options.data() });
+    if (given.boundedBlockLength)
+        featureData.push_back ({ LV2_BUF_SIZE__boundedBlockLength, nullptr });
     for (auto& f : featureData)
         features.push_back (&f);
     features.push_back (nullptr);
@@ -95,7 +103,10 @@ Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, dou
         if (lilv_port_is_a (plugin, port, audioClass.get()))
             (isInput ? audioInputs : audioOutputs).push_back (i);
         else if (lilv_port_is_a (plugin, port, atomClass.get()))
+        {
             (isInput ? controlIn : controlOut) = i;
+            (isInput ? hasEventsIn : hasEventsOut) = true;
+        }
         else if (lilv_port_is_a (plugin, port, controlClass.get()))
         {
             controlValues[i] = std::isnan (defaults[i]) ? 0.0f : defaults[i];
@@ -103,8 +114,13 @@ Lv2Instance::Lv2Instance (const std::string& bundle, const std::string& uri, dou
         }
     }
 
-    lilv_instance_connect_port (instance, controlIn, controlInBuffer.data());
-    lilv_instance_connect_port (instance, controlOut, controlOutBuffer.data());
+    // A host that knows no atom ports leaves them unconnected.
+    hasEventsIn = hasEventsIn && given.connectEventsIn;
+    hasEventsOut = hasEventsOut && given.connectEventsOut;
+    if (hasEventsIn)
+        lilv_instance_connect_port (instance, controlIn, controlInBuffer.data());
+    if (hasEventsOut)
+        lilv_instance_connect_port (instance, controlOut, controlOutBuffer.data());
     lilv_instance_activate (instance);
 }
 
@@ -141,9 +157,67 @@ bool Lv2Instance::applyPreset (const std::string& presetUri)
     auto* state = lilv_state_new_from_world (world.get(), &mapFeatureData, preset.get());
     if (state == nullptr)
         return false;
-    lilv_state_restore (state, instance, nullptr, nullptr, 0, features.data());
+    const auto setPortValue = [] (const char* symbol, void* self, const void* value, uint32_t size, uint32_t type)
+    {
+        auto& host = *static_cast<Lv2Instance*> (self);
+        if (type == host.map (LV2_ATOM__Float) && size == sizeof (float))
+            host.setControl (symbol, *static_cast<const float*> (value));
+        else if (type == host.map (LV2_ATOM__Double) && size == sizeof (double))
+            host.setControl (symbol, (float) *static_cast<const double*> (value));
+    };
+    lilv_state_restore (state, instance, setPortValue, this, 0, features.data());
     lilv_state_free (state);
     return true;
+}
+
+uint32_t Lv2Instance::controlPortIndex (const std::string& symbol) const
+{
+    const Node symbolNode { lilv_new_string (world.get(), symbol.c_str()) };
+    const auto* port = lilv_plugin_get_port_by_symbol (plugin, symbolNode.get());
+    if (port == nullptr)
+        throw std::invalid_argument ("the plug-in has no port with the symbol " + symbol);
+    return lilv_port_get_index (plugin, port);
+}
+
+void Lv2Instance::setControl (const std::string& symbol, float value)
+{
+    controlValues[controlPortIndex (symbol)] = value;
+}
+
+float Lv2Instance::control (const std::string& symbol) const
+{
+    return controlValues[controlPortIndex (symbol)];
+}
+
+std::vector<PatchSet> Lv2Instance::patchSetsOut()
+{
+    std::vector<PatchSet> found;
+    if (! hasEventsOut)
+        return found;
+
+    const auto* sequence = reinterpret_cast<const LV2_Atom_Sequence*> (controlOutBuffer.data());
+    const auto setType = map (LV2_PATCH__Set), property = map (LV2_PATCH__property), value = map (LV2_PATCH__value);
+    const auto objectType = map (LV2_ATOM__Object), uridType = map (LV2_ATOM__URID), floatType = map (LV2_ATOM__Float);
+
+    LV2_ATOM_SEQUENCE_FOREACH (sequence, event)
+    {
+        if (event->body.type != objectType)
+            continue;
+        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&event->body);
+        if (object->body.otype != setType)
+            continue;
+
+        const LV2_Atom* key = nullptr;
+        const LV2_Atom* number = nullptr;
+        lv2_atom_object_get (object, property, &key, value, &number, 0);
+        if (key != nullptr && key->type == uridType && number != nullptr && number->type == floatType)
+        {
+            const auto id = reinterpret_cast<const LV2_Atom_URID*> (key)->body;
+            found.push_back ({ id >= 1 && id <= uris.size() ? uris[id - 1] : std::string(),
+                               reinterpret_cast<const LV2_Atom_Float*> (number)->body });
+        }
+    }
+    return found;
 }
 
 std::string Lv2Instance::savedString (const std::string& key)
@@ -224,7 +298,10 @@ void Lv2Instance::run (const std::vector<const float*>& inputs, const std::vecto
     for (size_t i = 0; i < outputs.size(); ++i)
         lilv_instance_connect_port (instance, audioOutputs[i], outputs[i]);
 
-    writeObjects (objects);
+    if (hasEventsIn)
+        writeObjects (objects);
+    else if (! objects.empty())
+        throw std::invalid_argument ("events for an input port left unconnected");
 
     // The output sequence: its capacity in the atom's size, as LV2 asks of a host.
     auto* out = reinterpret_cast<LV2_Atom_Sequence*> (controlOutBuffer.data());

@@ -1,7 +1,8 @@
 // The factory presets as LV2 hosts see them: lilv, the library most Linux
 // hosts read bundles with, finds every preset of the table by name in the
-// built bundle, and restoring each into the running plug-in leaves exactly
-// the table's values in the settings the plug-in then saves.
+// built bundle, and restoring each into the running plug-in (its state, and
+// its control ports as jalv and Audacity set them) leaves exactly the table's
+// values on the ports and in the settings the plug-in then saves.
 
 #include "FactoryPresets.h"
 #include "Lv2Instance.h"
@@ -50,6 +51,10 @@ TEST_P (Lv2FactoryPreset, RestoresExactlyTheTablesValues)
             uri = presetUri;
     ASSERT_FALSE (uri.empty()) << "lilv lists no preset labelled " << preset.name;
     ASSERT_TRUE (plugin.applyPreset (uri)) << "lilv could not read " << uri;
+
+    for (const auto* id : { "on", "speed", "refresh", "depth", "shape", "offset", "slice", "input", "mix", "output" })
+        EXPECT_EQ (plugin.control (std::string ("spindrel_") + id), FactoryPresets::plainValue (preset, id))
+            << "control port of " << id << " after " << preset.name;
 
     // Audio runs, as in a host, before the host saves the project.
     std::vector<float> silence (512, 0.0f), out1 (512), out2 (512);

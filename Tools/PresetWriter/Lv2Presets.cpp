@@ -1,6 +1,7 @@
 #include "Lv2Presets.h"
 
 #include "FactoryPresets.h"
+#include "Parameters.h"
 #include "PresetState.h"
 
 namespace Lv2Presets
@@ -12,6 +13,23 @@ namespace
     const juce::String stateKey (pluginUri + ":StateString");
 
     juce::String presetUri (const FactoryPresets::Preset& preset) { return pluginUri + ":preset-" + FactoryPresets::slug (preset); }
+
+    // The LV2 build offers each parameter as a control port too, under the
+    // plug-in's name and the parameter's ID: hosts that keep control ports
+    // (jalv's console, Audacity) take a preset's values from these.
+    juce::String portValues (const FactoryPresets::Preset& preset)
+    {
+        juce::String text;
+        bool first = true;
+        for (const auto* id : Parameters::idsInHostOrder())
+        {
+            text << (first ? "\tlv2:port " : " ,\n\t\t")
+                 << "[ lv2:symbol \"spindrel_" << *id << "\" ; pset:value "
+                 << juce::String (FactoryPresets::plainValue (preset, *id), 6) << " ]";
+            first = false;
+        }
+        return text << " ;\n";
+    }
 
     juce::String quoted (const juce::String& text)
     {
@@ -80,6 +98,7 @@ namespace
                  << "\tlv2:appliesTo <" << pluginUri << "> ;\n"
                  << "\trdfs:label " << quoted (preset.name) << " ;\n"
                  << "\trdfs:comment " << quoted (preset.description) << " ;\n"
+                 << portValues (preset)
                  << "\tstate:state [\n"
                  << "\t\t<" << stateKey << "> " << quoted (state) << "\n"
                  << "\t] .\n\n";
