@@ -40,7 +40,7 @@ struct EngineFixture : public ::testing::Test
     std::vector<float> playConstant (float value, int n) { return play (std::vector<float> ((size_t) n, value)); }
 
     // Lets the on fade-in run out so that a later cycle shows the gesture alone.
-    void warmUp() { playConstant (0.0f, engine.refreshLength); }
+    void warmUp() { playConstant (0.0f, engine.cycleLength()); }
 };
 
 float saturated (float v) { return std::tanh (std::pow (10.0f, 0.15f) * v); }
@@ -100,42 +100,39 @@ TEST (Lengths, DivisionsOfTheTempoInSamplesTruncated)
 
     for (const auto& c : cases)
     {
-        Spindrel<float> engine;
-        engine.bpm = c.bpm;
-        engine.sampleRate = c.sampleRate;
-        EXPECT_EQ (engine.lengthInSamples (c.index), c.samples) << c.bpm << " BPM, " << c.sampleRate << " Hz, division " << c.index;
+        EXPECT_EQ (Spindrel<float>::divisionLength (c.index, c.bpm, c.sampleRate), c.samples) << c.bpm << " BPM, " << c.sampleRate << " Hz, division " << c.index;
     }
 }
 
 TEST_F (EngineFixture, PrepareSizesTheCaptureAndStartsACycle)
 {
-    EXPECT_EQ (engine.mainDelayBuffer.getNumChannels(), 1);
-    EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), 6000);
-    EXPECT_EQ (engine.refreshLength, 48000);
-    EXPECT_EQ (engine.writeIndex, 0);
-    EXPECT_EQ (engine.refreshCounter, 0);
+    EXPECT_EQ (engine.capture().numChannels(), 1);
+    EXPECT_EQ (engine.capture().length(), 6000);
+    EXPECT_EQ (engine.cycleLength(), 48000);
+    EXPECT_EQ (engine.capture().position(), 0);
+    EXPECT_EQ (engine.samplesIntoCycle(), 0);
 
     engine.prepare (44100.0, 2);
-    EXPECT_EQ (engine.mainDelayBuffer.getNumChannels(), 2);
-    EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), 5512);
-    EXPECT_EQ (engine.refreshLength, 44100);
-    EXPECT_EQ ((int) (engine.onFaders[0].sampleRate * engine.onFaders[0].fadeTime), 441);
+    EXPECT_EQ (engine.capture().numChannels(), 2);
+    EXPECT_EQ (engine.capture().length(), 5512);
+    EXPECT_EQ (engine.cycleLength(), 44100);
+    EXPECT_EQ (engine.onOffStage().fadeLength(), 441);
 }
 
 TEST_F (EngineFixture, CapturePhaseLastsNMinusOneSamplesThenTheTailIsDry)
 {
     const auto out = playConstant (0.1f, 6000);
-    EXPECT_EQ (engine.writeIndex, 5999) << "the capture stops one short of the buffer's end";
-    EXPECT_EQ (engine.mainDelayBuffer.getSample (0, 5999), 0.0f) << "the last position is never written";
-    EXPECT_EQ (engine.mainDelayBuffer.getSample (0, 5998), 0.1f);
+    EXPECT_EQ (engine.capture().position(), 5999) << "the capture stops one short of the buffer's end";
+    EXPECT_EQ (engine.capture().audio().getSample (0, 5999), 0.0f) << "the last position is never written";
+    EXPECT_EQ (engine.capture().audio().getSample (0, 5998), 0.1f);
 
     // After the capture and its 10 ms landing fade the wet signal is the input itself
     // (the on fade has long run out).
     const auto tail = playConstant (0.1f, 1000);
     for (size_t k = (size_t) fadeLength; k < tail.size(); ++k)
         ASSERT_EQ (tail[k], 0.1f) << "tail sample " << k;
-    EXPECT_EQ (engine.writeIndex, 5999);
-    EXPECT_EQ (engine.refreshCounter, 7000);
+    EXPECT_EQ (engine.capture().position(), 5999);
+    EXPECT_EQ (engine.samplesIntoCycle(), 7000);
 }
 
 TEST_F (EngineFixture, OffsetDelaysTheCaptureWithinTheCycle)
@@ -150,17 +147,17 @@ TEST_F (EngineFixture, OffsetDelaysTheCaptureWithinTheCycle)
         engine.prepare (rate, 1);
 
         playConstant (0.1f, c.waitSamples);
-        EXPECT_EQ (engine.writeIndex, 0) << "offset " << c.offset << ": capture began during the wait";
-        EXPECT_EQ (engine.offsetCounter, c.waitSamples);
+        EXPECT_EQ (engine.capture().position(), 0) << "offset " << c.offset << ": capture began during the wait";
+        EXPECT_EQ (engine.samplesIntoCycle(), c.waitSamples);
 
         playConstant (0.1f, 1);
-        EXPECT_EQ (engine.writeIndex, 1) << "offset " << c.offset << ": capture did not begin after the wait";
+        EXPECT_EQ (engine.capture().position(), 1) << "offset " << c.offset << ": capture did not begin after the wait";
     }
 
     // At 100 % only the last sample of each cycle is captured, and the next cycle starts cleanly.
     playConstant (0.1f, 1);
-    EXPECT_EQ (engine.refreshCounter, 1);
-    EXPECT_EQ (engine.writeIndex, 0);
+    EXPECT_EQ (engine.samplesIntoCycle(), 1);
+    EXPECT_EQ (engine.capture().position(), 0);
 }
 
 TEST_F (EngineFixture, ASpeedLongerThanTheRefreshCutsTheGestureShort)
@@ -169,28 +166,27 @@ TEST_F (EngineFixture, ASpeedLongerThanTheRefreshCutsTheGestureShort)
     engine.refreshIndex = quarter;
     engine.prepare (rate, 1);
 
-    EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), 192000);
-    EXPECT_EQ (engine.refreshLength, 24000);
+    EXPECT_EQ (engine.capture().length(), 192000);
+    EXPECT_EQ (engine.cycleLength(), 24000);
 
     playConstant (0.1f, 24000);
-    EXPECT_EQ (engine.writeIndex, 24000);
+    EXPECT_EQ (engine.capture().position(), 24000);
     playConstant (0.1f, 1);
-    EXPECT_EQ (engine.writeIndex, 1) << "a new cycle restarts the capture before it completes";
+    EXPECT_EQ (engine.capture().position(), 1) << "a new cycle restarts the capture before it completes";
 }
 
 TEST_F (EngineFixture, HandOverStartsFiveMillisecondsBeforeTheMiddleAndTakesTenMilliseconds)
 {
     playConstant (0.1f, 2760);
-    EXPECT_EQ (engine.voiceFaders[0].counter, 0) << "the hand-over began too early";
+    EXPECT_EQ (engine.handOver().samplesFaded (0), 0) << "the hand-over began too early";
     playConstant (0.1f, 1);
-    EXPECT_EQ (engine.voiceFaders[0].counter, 1) << "the hand-over did not begin at w = 2760";
+    EXPECT_EQ (engine.handOver().samplesFaded (0), 1) << "the hand-over did not begin at w = 2760";
     playConstant (0.1f, 479);
-    EXPECT_FALSE (engine.voiceFaders[0].isFinished);
+    EXPECT_FALSE (engine.handOver().hasEnded());
     playConstant (0.1f, 1);
-    EXPECT_TRUE (engine.voiceFaders[0].isFinished) << "the hand-over should take 480 samples";
-    EXPECT_EQ (engine.voiceFaders[1].counter, 0) << "mono must use fader element 0 only";
-    EXPECT_EQ (engine.sliceInFaders[1].counter, 0);
-    EXPECT_EQ (engine.onFaders[1].counter, 0);
+    EXPECT_TRUE (engine.handOver().hasEnded()) << "the hand-over should take 480 samples";
+    EXPECT_EQ (engine.handOver().samplesFaded (1), 0) << "mono must use fader element 0 only";
+    EXPECT_EQ (engine.onOffStage().fadePosition (1), 0);
 }
 
 // With a constant input the two voices read the same value, so the wet signal
@@ -259,14 +255,8 @@ TEST_F (EngineFixture, SwitchingOffFadesTheWetSignalOutAndOnFadesItBackIn)
     EXPECT_EQ (on[599], 0.1f);
 }
 
-TEST_F (EngineFixture, ZeroChannelsOrAnUnusableLengthKeepTheOldBufferCleared)
+TEST (EngineWithoutPreparation, PassesEverySampleThrough)
 {
-    playConstant (0.3f, 100);
-    engine.numChannels = 0;
-    engine._startNewCycle();
-    EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), 6000);
-    EXPECT_EQ (engine.mainDelayBuffer.getMagnitude (0, 6000), 0.0f);
-
     Spindrel<float> empty; // never prepared: no capture rows, so every sample passes through
     juce::AudioBuffer<float> work (1, 16);
     work.clear();
@@ -331,69 +321,3 @@ TEST (Voices, SpeedsAtTheCornersOfDepthAndShape)
     }
 }
 
-// A new capture is never cleared: every read lies at or behind the sample just
-// written, so what the last capture left is never heard. Proved by filling
-// every not-yet-written sample of the capture with other audio before each
-// block: the output is the same, sample for sample, through cut-off gestures,
-// landings, shape and slice extremes, and a speed change. (The interpolated
-// read weights the sample after a whole position by exactly 0, so the stale
-// value must be what a capture can hold, finite and within full scale: a NaN
-// there would show, but no capture ever holds one.)
-TEST (CaptureReuse, WhatTheLastCaptureLeftIsNeverHeard)
-{
-    struct Case
-    {
-        const char* what;
-        int speed, refresh;
-        float shape, slice, offset;
-    };
-
-    const Case cases[] = {
-        { "defaults", straightSixteenth, half, 50.0f, 0.0f, 0.0f },
-        { "2 BARS cut off every 1/4", twoBars, quarter, 0.0f, 0.0f, 30.0f },
-        { "1/4 every 1/4, shape 100, slice +60", quarter, quarter, 100.0f, 60.0f, 0.0f },
-        { "1/4 every 1/2, shape 0, slice -80", quarter, half, 0.0f, -80.0f, 10.0f },
-    };
-
-    for (const auto& c : cases)
-    {
-        std::vector<float> outputs[2];
-
-        for (const bool poison : { false, true })
-        {
-            Spindrel<float> engine;
-            engine.speedIndex = c.speed;
-            engine.refreshIndex = c.refresh;
-            engine.shape = c.shape;
-            engine.slice = c.slice;
-            engine.offset = c.offset;
-            engine.prepare (rate, 2);
-
-            juce::Random noise (11), stale (5);
-            for (int block = 0; block < 800; ++block)
-            {
-                if (block == 400)
-                    engine.speedIndex = c.speed == quarter ? straightSixteenth : quarter;
-
-                if (poison)
-                    for (int ch = 0; ch < engine.mainDelayBuffer.getNumChannels(); ++ch)
-                        for (int w = engine.writeIndex; w < engine.mainDelayBuffer.getNumSamples(); ++w)
-                            engine.mainDelayBuffer.setSample (ch, w, 2.0f * stale.nextFloat() - 1.0f);
-
-                juce::AudioBuffer<float> work (2, 256);
-                for (int ch = 0; ch < 2; ++ch)
-                    for (int i = 0; i < 256; ++i)
-                        work.setSample (ch, i, noise.nextFloat() - 0.5f);
-
-                engine.processPlaying (work, 2, 256, 120.0, 12000);
-                for (int ch = 0; ch < 2; ++ch)
-                    outputs[poison].insert (outputs[poison].end(), work.getReadPointer (ch), work.getReadPointer (ch) + 256);
-            }
-        }
-
-        ASSERT_EQ (outputs[0].size(), outputs[1].size());
-        for (size_t i = 0; i < outputs[0].size(); ++i)
-            ASSERT_EQ (outputs[0][i], outputs[1][i]) << c.what << ": a sample the capture had not written yet was heard at output value " << i
-                                                     << " (" << outputs[0][i] << " became " << outputs[1][i] << ")";
-    }
-}

@@ -67,8 +67,8 @@ struct Session
                 driver.process (block);
 
                 const auto& engine = processor->engine;
-                if (playing && ! engine.isWaitingForTheGrid() && engine.refreshCounter > 0 && engine.refreshCounter <= n)
-                    cycleStarts.push_back (now + n - engine.refreshCounter);
+                if (playing && ! engine.isWaitingForTheGrid() && engine.samplesIntoCycle() > 0 && engine.samplesIntoCycle() <= n)
+                    cycleStarts.push_back (now + n - engine.samplesIntoCycle());
                 now += n;
             }
             start += step.samples;
@@ -217,8 +217,8 @@ TEST (HostGrid, RoundingToTheNearestSample)
 
         engine.followHostGrid (8.0 - c.samplesBeforeBoundary * quarter, 120.0f, 12000, 16);
         EXPECT_EQ (! engine.isWaitingForTheGrid(), c.startsNow) << c.samplesBeforeBoundary << " samples before the boundary";
-        EXPECT_EQ (engine.refreshCounter, 0);
-        EXPECT_EQ (engine.refreshLength, c.startsNow ? cycleLength : c.dryWait) << c.samplesBeforeBoundary << " samples before the boundary";
+        EXPECT_EQ (engine.samplesIntoCycle(), 0);
+        EXPECT_EQ (engine.cycleLength(), c.startsNow ? cycleLength : c.dryWait) << c.samplesBeforeBoundary << " samples before the boundary";
     }
 }
 
@@ -241,7 +241,7 @@ TEST (HostGrid, OnlyAJumpBeyondTheHostsRoundingReAligns)
         engine.processPlaying (work, 1, 1000, 120.0f, 12000);
         engine.followHostGrid (1000 * quarter + offBy * quarter, 120.0f, 12000, 1000);
 
-        const bool reAligned = engine.refreshCounter == 0;
+        const bool reAligned = engine.samplesIntoCycle() == 0;
         EXPECT_EQ (reAligned, std::abs (offBy) > 34.14) << "a position " << offBy << " samples off";
     }
 }
@@ -362,14 +362,14 @@ TEST (HostGrid, ATempoStepInsideTheHostsBlockIsNoJump)
 
         engine.followHostGrid (0.0, c.from, (int) (c.from * 100.0), block);
         engine.processPlaying (work, 1, block, c.from, (int) (c.from * 100.0));
-        const auto running = engine.refreshCounter;
+        const auto running = engine.samplesIntoCycle();
 
         const double stretchEdge = c.beyond < 0.0 ? std::min (c.from, c.to) : std::max (c.from, c.to);
         const double edge = (c.beyond == 0.0 ? c.stepAt * quartersPerSample (c.from) + (block - c.stepAt) * quartersPerSample (c.to)
                                                    : block * quartersPerSample (stretchEdge));
         engine.followHostGrid (edge + c.beyond * quartersPerSample (120.0), c.to, (int) (c.to * 100.0), block);
 
-        const bool reAligned = engine.refreshCounter != running; // a re-alignment starts a cycle (or its dry remainder) anew
+        const bool reAligned = engine.samplesIntoCycle() != running; // a re-alignment starts a cycle (or its dry remainder) anew
         EXPECT_EQ (reAligned, c.jumps) << c.from << " -> " << c.to << " BPM, " << c.stepAt << " samples into the block, "
                                        << c.beyond << " samples past the stretch";
     }
@@ -499,10 +499,10 @@ TEST (HostGrid, ATempoStepIsLookedForOnlyInTheLastPositionsBlock)
         const double timeline = played * quartersPerSample (120.0);
         const double next = blocksWithoutPosition == 0 ? timeline + block * (quartersPerSample (240.0) - quartersPerSample (120.0)) * 0.5
                                                        : timeline + 1.0;
-        const auto running = engine.refreshCounter;
+        const auto running = engine.samplesIntoCycle();
         engine.followHostGrid (next, 240.0, 24000, block);
 
-        const bool reAligned = engine.refreshCounter != running;
+        const bool reAligned = engine.samplesIntoCycle() != running;
         EXPECT_EQ (reAligned, blocksWithoutPosition > 0)
             << blocksWithoutPosition << " blocks without a position, then a position " << next - timeline
             << " quarter notes past the timeline at twice the tempo";

@@ -293,7 +293,7 @@ private:
                     + (careless ? ", not prepared for" : "") + (bypassed ? ", bypassed" : ""));
 
         const float tempo = processor->transportMemory.peek (&driver.playHead(), driver.sampleRate()).bpm;
-        const float engineTempo = processor->engine.bpm; // a cycle that starts on the first sample uses it
+        const float engineTempo = processor->engine.bpm(); // a cycle that starts on the first sample uses it
         long heapCalls = 0;
 
         {

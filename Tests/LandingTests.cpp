@@ -39,10 +39,7 @@ struct CycleLayout
             return found != settings.end() ? found->second : fallback;
         };
 
-        Spindrel<float> engine;
-        engine.bpm = (float) bpm;
-        engine.sampleRate = (float) sampleRate;
-        captureLength = engine.lengthInSamples ((int) get (speedID, 7));
+        captureLength = Spindrel<float>::divisionLength ((int) get (speedID, 7), (float) bpm, (float) sampleRate);
         cycleQuarters = Parameters::noteDivisions[(size_t) get (refreshID, 16)].beats;
         quartersPerSample = bpm / 60.0 / sampleRate;
         offset = get (offsetID, 0.0f);

@@ -96,9 +96,9 @@ TEST (Limits, HostTemposAreReplacedOrHeldInRange)
         driver.process (block);
 
         const auto& engine = processorOf (driver).engine;
-        EXPECT_EQ (engine.bpm, c.engineBpm) << c.what;
-        EXPECT_EQ (engine.refreshLength, expectedCycleLength (c.engineBpm, Parameters::defaultRefreshIndex, 48000.0)) << c.what;
-        EXPECT_EQ (engine.mainDelayBuffer.getNumSamples(), expectedLength (c.engineBpm, Parameters::defaultSpeedIndex, 48000.0f)) << c.what;
+        EXPECT_EQ (engine.bpm(), c.engineBpm) << c.what;
+        EXPECT_EQ (engine.cycleLength(), expectedCycleLength (c.engineBpm, Parameters::defaultRefreshIndex, 48000.0)) << c.what;
+        EXPECT_EQ (engine.capture().length(), expectedLength (c.engineBpm, Parameters::defaultSpeedIndex, 48000.0f)) << c.what;
         expectFiniteAndInRange (block);
     }
 }
@@ -132,7 +132,7 @@ TEST (Limits, CaptureMemoryStaysWithinItsBound)
         auto block = noise (2, 512);
         driver.process (block);
 
-        const auto& capture = processorOf (driver).engine.mainDelayBuffer;
+        const auto& capture = processorOf (driver).engine.capture().audio();
         EXPECT_EQ (capture.getNumSamples(), c.expectedRow) << c.sampleRate << " Hz";
         EXPECT_LE (capture.getNumSamples(), Engine::maximumCaptureLength) << c.sampleRate << " Hz";
         expectFiniteAndInRange (block);
@@ -167,8 +167,8 @@ TEST (Limits, SampleRatesAreUsedAsGivenWithinTheirLimits)
         driver.prepare (c.hostRate, 256); // re-preparation, as when a session changes rate
 
         auto& engine = processorOf (driver).engine;
-        EXPECT_EQ (engine.sampleRate, c.engineRate) << "prepared at " << c.hostRate << " Hz";
-        EXPECT_EQ (engine.onFaders[0].sampleRate, c.engineRate) << "prepared at " << c.hostRate << " Hz";
+        EXPECT_EQ (engine.sampleRate(), c.engineRate) << "prepared at " << c.hostRate << " Hz";
+        EXPECT_EQ (engine.onOffStage().fadeLength(), (int) (c.engineRate * 0.01f)) << "prepared at " << c.hostRate << " Hz";
 
         auto block = noise (2, 4096);
         driver.process (block);
@@ -194,7 +194,7 @@ TEST (Limits, ZeroLengthCapturePassesThrough)
 
         auto audio = noise (2, 400);
         host::renderInBlocks (driver, audio, 64);
-        EXPECT_EQ (processorOf (driver).engine.mainDelayBuffer.getNumSamples(), 0);
+        EXPECT_EQ (processorOf (driver).engine.capture().length(), 0);
         return audio;
     };
 
@@ -279,7 +279,7 @@ TEST (Limits, MemoryHeldIsWhatTheManualSays)
             driver.playHead().transport = { true, bpm, false };
             auto block = noise (2, 512);
             driver.process (block);
-            EXPECT_EQ (processor.engine.mainDelayBuffer.getNumSamples(), expectedLength ((float) bpm, 19, (float) c.sampleRate)) << bpm << " BPM";
+            EXPECT_EQ (processor.engine.capture().length(), expectedLength ((float) bpm, 19, (float) c.sampleRate)) << bpm << " BPM";
             EXPECT_EQ (processor.engine.reservedCaptureLength(), c.reservedPerChannel) << "the storage grew at " << bpm << " BPM";
         }
 

@@ -108,8 +108,8 @@ TEST (Transport, StoppedGivesTheDriveAndOutputStagesAloneAndRestartsEveryBlock)
         {
             juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, 500);
             chain.driver.process (block);
-            EXPECT_EQ (chain.engine().refreshCounter, 0) << "a stopped block must restart the cycle";
-            EXPECT_EQ (chain.engine().writeIndex, 0);
+            EXPECT_EQ (chain.engine().samplesIntoCycle(), 0) << "a stopped block must restart the cycle";
+            EXPECT_EQ (chain.engine().capture().position(), 0);
         }
 
         for (int ch = 0; ch < 2; ++ch)
@@ -137,10 +137,10 @@ TEST (Transport, ABlockWithoutAPositionPlaysAt120)
         Chain chain;
         chain.transport() = { c.hasPosition, c.bpm, c.isPlaying };
         chain.playSilence (300, 300);
-        EXPECT_EQ (chain.engine().refreshCounter, c.expectPlaying ? 300 : 0);
-        EXPECT_EQ (chain.engine().bpm, 120.0f);
-        EXPECT_EQ (chain.engine().refreshLength, 48000) << "lengths must use 120 BPM";
-        EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 6000);
+        EXPECT_EQ (chain.engine().samplesIntoCycle(), c.expectPlaying ? 300 : 0);
+        EXPECT_EQ (chain.engine().bpm(), 120.0f);
+        EXPECT_EQ (chain.engine().cycleLength(), 48000) << "lengths must use 120 BPM";
+        EXPECT_EQ (chain.engine().capture().length(), 6000);
     }
 }
 
@@ -150,12 +150,12 @@ TEST (Transport, TheFirstCycleAlreadyFollowsTheHostTempo)
     Chain chain;
     chain.transport().bpm = 90.0;
     chain.playSilence (512);
-    EXPECT_EQ (chain.engine().bpm, 90.0f);
-    EXPECT_EQ (chain.engine().refreshLength, 64000);
-    EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 8000);
+    EXPECT_EQ (chain.engine().bpm(), 90.0f);
+    EXPECT_EQ (chain.engine().cycleLength(), 64000);
+    EXPECT_EQ (chain.engine().capture().length(), 8000);
 
     chain.playSilence (3 * 64000 - 512 + 1);
-    EXPECT_EQ (chain.engine().refreshCounter, 1) << "the fourth cycle should start exactly at sample 192000";
+    EXPECT_EQ (chain.engine().samplesIntoCycle(), 1) << "the fourth cycle should start exactly at sample 192000";
 }
 
 TEST (Transport, ATempoChangeWhileStoppedAppliesFromTheFirstCycleThatPlays)
@@ -165,13 +165,13 @@ TEST (Transport, ATempoChangeWhileStoppedAppliesFromTheFirstCycleThatPlays)
     chain.playSilence (512);
     chain.transport().bpm = 100.0;
     chain.playSilence (512);
-    EXPECT_EQ (chain.engine().refreshLength, 57600);
+    EXPECT_EQ (chain.engine().cycleLength(), 57600);
 
     chain.transport().isPlaying = true;
     chain.playSilence (57600);
-    EXPECT_EQ (chain.engine().refreshCounter, 57600);
+    EXPECT_EQ (chain.engine().samplesIntoCycle(), 57600);
     chain.playSilence (1);
-    EXPECT_EQ (chain.engine().refreshCounter, 1);
+    EXPECT_EQ (chain.engine().samplesIntoCycle(), 1);
 }
 
 // The capture keeps its length until the next cycle; the running cycle ends
@@ -183,20 +183,20 @@ TEST (Transport, ATempoChangeWhilePlayingMovesTheCycleEndAndTheNextCaptureFollow
 
     chain.transport().bpm = 120.004; // below a hundredth of a BPM: ignored
     chain.playSilence (1000);
-    EXPECT_EQ (chain.engine().bpm, 120.0f);
+    EXPECT_EQ (chain.engine().bpm(), 120.0f);
 
     chain.transport().bpm = 121.0;
     chain.playSilence (1000);
-    EXPECT_EQ (chain.engine().bpm, 121.0f);
+    EXPECT_EQ (chain.engine().bpm(), 121.0f);
     const double samplesPerQuarterAt121 = 48000.0 * 60.0 / 121.0;
     const int end = 2000 + (int) std::floor ((2.0 - 2000.0 / 24000.0) * samplesPerQuarterAt121 + 0.5);
-    EXPECT_EQ (chain.engine().refreshLength, end) << "the running cycle ends on quarter note 2 at the new tempo";
-    EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 6000);
+    EXPECT_EQ (chain.engine().cycleLength(), end) << "the running cycle ends on quarter note 2 at the new tempo";
+    EXPECT_EQ (chain.engine().capture().length(), 6000);
 
     chain.playSilence (end - 3000 + 1);
-    EXPECT_EQ (chain.engine().refreshCounter, 1);
-    EXPECT_EQ (chain.engine().refreshLength, 47603);
-    EXPECT_EQ (chain.engine().mainDelayBuffer.getNumSamples(), 5950);
+    EXPECT_EQ (chain.engine().samplesIntoCycle(), 1);
+    EXPECT_EQ (chain.engine().cycleLength(), 47603);
+    EXPECT_EQ (chain.engine().capture().length(), 5950);
 }
 
 TEST (Transport, ExtremeTempiAreHeldInsideTheSupportedRange)
@@ -209,7 +209,7 @@ TEST (Transport, ExtremeTempiAreHeldInsideTheSupportedRange)
         Chain chain;
         chain.transport().bpm = c.hostBpm;
         chain.playSilence (64);
-        EXPECT_EQ (chain.engine().bpm, c.engineBpm) << "host tempo " << c.hostBpm;
+        EXPECT_EQ (chain.engine().bpm(), c.engineBpm) << "host tempo " << c.hostBpm;
     }
 }
 
@@ -221,8 +221,8 @@ TEST (BlockChain, AZeroLengthBlockChangesNothing)
 
     juce::AudioBuffer<float> empty (2, 0);
     chain.driver.process (empty);
-    EXPECT_EQ (chain.engine().refreshCounter, 100) << "not even a stopped-transport restart";
-    EXPECT_EQ (chain.engine().writeIndex, 100);
+    EXPECT_EQ (chain.engine().samplesIntoCycle(), 100) << "not even a stopped-transport restart";
+    EXPECT_EQ (chain.engine().capture().position(), 100);
 }
 
 TEST (BlockChain, InputStageDrivesAndSoftClips)

@@ -218,8 +218,8 @@ TEST (SongTiming, AStartJustBeforeABoundaryKeepsTheTrueGrid)
         {
             block.clear();
             driver.process (block);
-            if (engine.refreshCounter > 0 && engine.refreshCounter <= blockSize && ! engine.isWaitingForTheGrid())
-                starts.push_back (at + blockSize - engine.refreshCounter);
+            if (engine.samplesIntoCycle() > 0 && engine.samplesIntoCycle() <= blockSize && ! engine.isWaitingForTheGrid())
+                starts.push_back (at + blockSize - engine.samplesIntoCycle());
         }
 
         const auto firstLine = (juce::int64) std::floor (before * 24000.0 + 0.5);

@@ -60,6 +60,15 @@ struct CrossFader
         return isFinished || left < 0 ? 0 : left;
     }
 
+    // The first n samples, or as many of them as the ramp still fades: a
+    // stretch that stops where the fade ends, so each of its samples either
+    // fades or gives the target.
+    int limitToRamp (int n) const noexcept
+    {
+        const int left = callsLeftInRamp();
+        return left > 0 ? std::min (n, left) : n;
+    }
+
     float rampValue (int k, float from, float to) const noexcept
     {
         const float t = (float) (counter + k) / (float) length();

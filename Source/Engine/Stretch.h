@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CrossFader.h"
 #include "Gesture.h"
 #include "Saturation.h"
 
@@ -23,6 +24,9 @@ struct Ramp
 
     float t (int k) const noexcept { return (float) (start + k) / (float) length; }
 };
+
+// The ramp a fader runs from where it stands.
+inline Ramp rampOf (const CrossFader& fader) noexcept { return { fader.counter, fader.length() }; }
 
 // Voice A's read positions over the first half, w = first, first + 1, ...
 void readPositionsA (const Gesture& g, int first, int n, float* out) noexcept;

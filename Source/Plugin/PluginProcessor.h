@@ -2,6 +2,7 @@
 
 #include "HostTransport.h"
 #include "Parameters.h"
+#include "ParameterRamp.h"
 #include "Spindrel.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -721,8 +721,8 @@ TEST_F (Lv2TempoPoint, IsNoLocateAndTheGridFollowsTheHostsNewTempo)
                     reference.process (block);
 
                     const auto& engine = processor.engine;
-                    if (! engine.isWaitingForTheGrid() && engine.refreshCounter > 0 && engine.refreshCounter <= n)
-                        cycleStarts.push_back (start + n - engine.refreshCounter);
+                    if (! engine.isWaitingForTheGrid() && engine.samplesIntoCycle() > 0 && engine.samplesIntoCycle() <= n)
+                        cycleStarts.push_back (start + n - engine.samplesIntoCycle());
                 }
 
                 // The running gesture, against the renderer.

@@ -12,10 +12,7 @@ Gesture gestureFor (const GestureCycle::Settings& s, int captureLength)
 
 int lengthOf (const GestureCycle::Settings& s, int divisionIndex)
 {
-    Spindrel<float> engine;
-    engine.sampleRate = (float) s.sampleRate;
-    engine.bpm = (float) s.bpm;
-    return engine.lengthInSamples (divisionIndex);
+    return Spindrel<float>::divisionLength (divisionIndex, (float) s.bpm, (float) s.sampleRate);
 }
 } // namespace
 

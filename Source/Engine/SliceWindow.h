@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CrossFader.h"
+#include "Gesture.h"
+#include "Stretch.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+// The slice window's edges within a capture: Slice keeps part of the gesture
+// (its start below zero, its end above), and the rest of the capture gives the
+// dry signal. The capture starts from the dry signal: outside the window it
+// stays dry, inside it the effect fades in. Each edge after that fades the
+// other way over 10 ms, turning round from where the fade before it stands, so
+// an edge that comes while a fade still runs never jumps.
+class SliceWindow
+{
+public:
+    void prepare (float sampleRate) noexcept
+    {
+        for (auto* faders : { &inFaders, &outFaders })
+            for (auto& fader : *faders)
+                fader.sampleRate = sampleRate;
+    }
+
+    // A new capture: before its first sample, no edge crossed yet.
+    void reset() noexcept
+    {
+        side = Side::beforeCapture;
+
+        for (auto* faders : { &inFaders, &outFaders })
+            for (auto& fader : *faders)
+                fader.reset();
+    }
+
+    // The capture's next stretch lies inside the window or outside it.
+    void cross (bool inWindow) noexcept
+    {
+        const auto next = inWindow ? Side::inside : Side::outside;
+
+        if (next == side)
+            return;
+
+        for (size_t parity = 0; parity < 2; ++parity)
+        {
+            if (side == Side::beforeCapture && ! inWindow)
+            {
+                outFaders[parity].startFrom (outFaders[parity].length());
+                outFaders[parity].isFinished = true;
+            }
+            else if (side != Side::beforeCapture)
+            {
+                (inWindow ? inFaders : outFaders)[parity].turnRoundFrom ((inWindow ? outFaders : inFaders)[parity]);
+            }
+        }
+
+        side = next;
+    }
+
+    int limit (int n, bool inWindow) const noexcept { return faders (inWindow)[0].limitToRamp (n); }
+    bool fades (bool inWindow) const noexcept { return faders (inWindow)[0].callsLeftInRamp() > 0; }
+
+    // The effect through the window, for a stretch of channel parity's
+    // samples from its k0-th: fading in from the dry signal, fading out to it,
+    // or past its fade out, the dry signal itself.
+    void apply (const float* dry, float* wet, bool inWindow, int k0, int n, size_t parity) const noexcept
+    {
+        const bool fading = fades (inWindow);
+
+        if (inWindow && fading)
+            Stretch::fade (dry, wet, Stretch::rampOf (inFaders[parity]), k0, n, wet);
+        else if (! inWindow && fading)
+            Stretch::fade (wet, dry, Stretch::rampOf (outFaders[parity]), k0, n, wet);
+        else if (! inWindow)
+            std::copy_n (dry, n, wet);
+    }
+
+    void advance (bool inWindow, int n, int channels) noexcept
+    {
+        for (int parity = 0; parity < std::min (2, channels); ++parity)
+            faders (inWindow)[(size_t) parity].skip (n);
+    }
+
+    // Past the window's fade out, the capture gives the dry signal itself.
+    bool leavesItDry (const Gesture& g, int w) const noexcept { return ! g.inSliceWindow (w) && outFaders[0].isFinished; }
+
+private:
+    enum class Side { beforeCapture, inside, outside };
+
+    const std::array<CrossFader, 2>& faders (bool inWindow) const noexcept { return inWindow ? inFaders : outFaders; }
+    std::array<CrossFader, 2>& faders (bool inWindow) noexcept { return inWindow ? inFaders : outFaders; }
+
+    std::array<CrossFader, 2> inFaders, outFaders;
+    Side side = Side::beforeCapture;
+};
