@@ -160,6 +160,19 @@ TEST_F (EngineFixture, OffsetDelaysTheCaptureWithinTheCycle)
     EXPECT_EQ (engine.capture().position(), 0);
 }
 
+// Property: settings a host gives after preparing and before playing (an
+// LV2 host's control ports, read at its first block) are heard from the first
+// gesture: the first capture has the speed the parameters hold when playing
+// starts, not the one they held when the engine was prepared.
+TEST_F (EngineFixture, ASpeedSetAfterPreparingIsTheFirstCapturesLength)
+{
+    ASSERT_EQ (engine.capture().length(), 6000) << "prepared at 1/16";
+    engine.speedIndex = quarter;
+    playConstant (0.1f, 1);
+    EXPECT_EQ (engine.capture().length(), 24000) << "the first capture kept the speed from before playing";
+    EXPECT_EQ (engine.capture().position(), 1);
+}
+
 TEST_F (EngineFixture, ASpeedLongerThanTheRefreshCutsTheGestureShort)
 {
     engine.speedIndex = twoBars;

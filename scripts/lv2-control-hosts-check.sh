@@ -49,8 +49,10 @@ sox -n -r 48000 -c 2 -b 32 -e floating-point "$scratch/bass.wav" synth 3 sine 55
 sox -n -r 48000 -c 2 -b 32 -e floating-point "$scratch/hits.wav" synth 3 pinknoise tremolo 4 100 vol 0.3
 sox -m "$scratch/bass.wav" "$scratch/hits.wav" -b 32 -e floating-point "$input"
 
-# The settings every host gets: one of each kind (a division, a switch left on, percentages, decibels).
-settings=(speed=7 refresh=10 depth=80 shape=30 offset=20 slice=-25 input=3 mix=60 output=-2)
+# The settings every host gets: one of each kind (divisions other than the
+# defaults, so that the first gesture shows whether Speed arrived in time;
+# percentages; decibels).
+settings=(speed=10 refresh=13 depth=80 shape=30 offset=20 slice=-25 input=3 mix=60 output=-2)
 render_settings=()
 for s in "${settings[@]}"; do render_settings+=(--set "$s"); done
 
@@ -77,7 +79,8 @@ case "$host" in
   ecasound)
     # ecasound takes the values of the control ports in index order, the output
     # one (latency) included: latency, free-wheeling, enabled, ON, then the other
-    # nine parameters. Given none, it ran the plug-in with enabled at 0 (bypassed).
+    # nine parameters. It does not read the ports' defaults: every value left
+    # out is 0 (given none, the plug-in runs bypassed), so give all thirteen.
     values="0,0,1,1"
     for s in "${settings[@]}"; do values+=",${s#*=}"; done
     ecasound -q -b:1024 -f:f32_le,2,48000 -i "$input" -o "$scratch/ecasound.wav" "-elv2:$uri,$values" > "$scratch/host.log" 2>&1 \

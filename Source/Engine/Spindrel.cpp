@@ -173,10 +173,14 @@ template <typename SampleType>
 void Spindrel<SampleType>::processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
                                            double hostBpm, int hostBpmTimes100)
 {
+    // The first playing block after preparation or a stop starts the cycle
+    // anew, with the capture at the speed the parameters now hold: settings a
+    // host gives after preparing (an LV2 host's control ports at its first
+    // block, a project's state) are heard from the first gesture.
     if (! cycleClock.isRunning())
     {
         cycleClock.start (0.0, hostBpm);
-        refreshLength = cycleClock.startCycle (cycleQuarters());
+        startNewCycle();
     }
     else if (cycleClock.followTempo (hostBpm))
     {

@@ -52,8 +52,10 @@ struct Rendered
 
 // The same input through the bundle, the moves made on its control ports and
 // no events (these hosts send no position: the no-position rules), and
-// through the processor in this process, the moves made as plain values
-// before the same blocks and its play head reporting no position.
+// through the processor in this process with its play head reporting no
+// position: the moves before the first block set before the processor is
+// prepared (as a project's settings, or spindrel-render's, are), the later
+// ones as plain values before the same blocks.
 Rendered render (const std::vector<Move>& moves, const lv2host::HostFeatures& features = {}, int lv2MaxBlock = blockSize)
 {
     const auto input = makeTestSignal (2, numBlocks * blockSize, sampleRate);
@@ -62,6 +64,20 @@ Rendered render (const std::vector<Move>& moves, const lv2host::HostFeatures& fe
     lv2host::Lv2Instance plugin (bundle, pluginUri, sampleRate, lv2MaxBlock, features);
     host::HostDriver reference;
     auto& processor = reference.instantiate();
+    const auto setInReference = [&] (const Move& move)
+    {
+        if (std::isnan (move.plain))
+            return;
+        auto& p = parameter (processor, move.id);
+        // A switch's port is on above 0, as LV2 has it.
+        const float plain = p.isBoolean() ? (move.plain > 0.0f ? 1.0f : 0.0f) : move.plain;
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    };
+
+    for (const auto& move : moves)
+        if (move.block == 0)
+            setInReference (move);
+
     EXPECT_TRUE (reference.setChannels (2));
     reference.prepare (sampleRate, blockSize);
     reference.playHead().transport.hasPosition = false;
@@ -73,11 +89,8 @@ Rendered render (const std::vector<Move>& moves, const lv2host::HostFeatures& fe
             if (move.block != b)
                 continue;
             plugin.setControl (symbolFor (move.id), move.plain);
-            if (! std::isnan (move.plain))
-            {
-                auto& p = parameter (processor, move.id);
-                p.setValueNotifyingHost (p.convertTo0to1 (move.plain));
-            }
+            if (b > 0)
+                setInReference (move);
         }
 
         const int start = b * blockSize;
@@ -181,7 +194,9 @@ TEST (Lv2ControlPorts, EveryParameterIsAControlPortWithItsRangeAndTexts)
 }
 
 // Property: values a host sets on the ports before the first block are the
-// settings the plug-in starts with, bit for bit as the processor given them.
+// settings the plug-in starts with, bit for bit as the processor given them
+// before it was prepared: the first gesture included (Speed sizes the first
+// capture).
 struct StartCase
 {
     const char* what;
@@ -191,12 +206,15 @@ struct StartCase
 const StartCase startCases[] = {
     { "nothing set: the defaults", {} },
     { "mix 50", { { 0, "mix", 50.0f } } },
-    { "speed 1/8 (index 7) every 1/4 (index 10)", { { 0, "speed", 7.0f }, { 0, "refresh", 10.0f } } },
+    { "speed 1/8 (index 10) every 1/4 (index 13)", { { 0, "speed", 10.0f }, { 0, "refresh", 13.0f } } },
+    { "speed 1/4 (index 13) every 1 BAR (index 18): a first cycle of 2 s", { { 0, "speed", 13.0f }, { 0, "refresh", 18.0f } } },
     { "every shaping parameter at once",
       { { 0, "depth", 30.0f }, { 0, "shape", 80.0f }, { 0, "offset", 25.0f }, { 0, "slice", -40.0f },
         { 0, "input", 6.0f }, { 0, "output", -3.5f } } },
     { "off", { { 0, "on", 0.0f } } },
+    { "a switch at 0.3: on, as LV2 reads a toggle above 0", { { 0, "on", 0.3f } } },
     { "outside the ranges: clamped", { { 0, "mix", 250.0f }, { 0, "input", -90.0f } } },
+    { "a division between two: the nearer", { { 0, "speed", 9.6f } } },
 };
 
 TEST (Lv2ControlPorts, ValuesSetBeforeTheFirstBlockAreTheStartingSettings)
@@ -221,6 +239,7 @@ TEST (Lv2ControlPorts, AMovedPortTakesEffectAtTheNextBlockAndIsReported)
                                     { 75, "speed", 12.0f },
                                     { 90, "mix", std::numeric_limits<float>::quiet_NaN() },
                                     { 120, "on", 0.0f },
+                                    { 140, "on", 0.3f }, // on, as a toggle above 0
                                     { 160, "on", 1.0f } });
     EXPECT_TRUE (bitIdentical (rendered));
 
@@ -238,12 +257,13 @@ TEST (Lv2ControlPorts, AMovedPortTakesEffectAtTheNextBlockAndIsReported)
     EXPECT_TRUE (reported (40, "mix", 40.0f)) << "mix moved to 40 before block 40";
     EXPECT_TRUE (reported (75, "speed", 12.0f)) << "speed moved to index 12 before block 75";
     EXPECT_TRUE (reported (120, "on", 0.0f)) << "ON switched off before block 120";
-    EXPECT_TRUE (reported (160, "on", 1.0f)) << "ON switched on before block 160";
+    EXPECT_TRUE (reported (140, "on", 1.0f)) << "ON at 0.3 before block 140";
 
     std::vector<int> blocksWithReports;
     for (const auto& [block, sets] : rendered.echoes)
         blocksWithReports.push_back (block);
-    EXPECT_EQ (blocksWithReports, (std::vector<int> { 40, 75, 120, 160 })) << "reports only where a port moved (NaN is no move)";
+    EXPECT_EQ (blocksWithReports, (std::vector<int> { 40, 75, 120, 140 })) << "reports only where a setting moved (NaN is no move; "
+                                                                               "ON from 0.3 to 1 stays on)";
 }
 
 // Property: hosts that give less than a full host still get the plug-in, and
@@ -285,4 +305,39 @@ TEST (Lv2ControlPorts, HostsThatGiveLessStillGetThePluginAndTheSameSound)
     }
 }
 
+// Property: a state restored while the ports hold other values keeps the
+// state's settings. A host that keeps both ports and properties (Ardour)
+// saves a port value older than a change made through the property or the
+// editor, and sets it again when the project loads, with the state: the
+// state is what was heard. A port moved after that takes effect as usual.
+TEST (Lv2ControlPorts, AStateRestoredOverOlderPortValuesKeepsItsSettings)
+{
+    lv2host::Lv2Instance plugin (bundle, pluginUri, sampleRate, blockSize);
+    std::vector<float> silence ((size_t) blockSize, 0.0f), left ((size_t) blockSize), right ((size_t) blockSize);
+    const auto runBlock = [&] { plugin.run ({ silence.data(), silence.data() }, { left.data(), right.data() }, blockSize, {}); };
+    const auto savedMix = [&]
+    {
+        juce::MemoryBlock saved;
+        EXPECT_TRUE (saved.fromBase64Encoding (plugin.savedString (pluginUri + ":StateString")));
+        TarnlowSpindrelAudioProcessor reader;
+        reader.setStateInformation (saved.getData(), (int) saved.getSize());
+        return parameter (reader, "mix").convertFrom0to1 (parameter (reader, "mix").getValue());
+    };
+
+    plugin.setControl ("spindrel_mix", 40.0f); // the port a project keeps
+    runBlock();
+    ASSERT_EQ (savedMix(), 40.0f);
+
+    std::string gentleSway; // mix 45 in its state
+    for (const auto& [uri, label] : plugin.presets())
+        if (label == "Gentle Sway")
+            gentleSway = uri;
+    ASSERT_TRUE (plugin.applyPreset (gentleSway, false)) << "restoring the state alone, the ports left as they were";
+    runBlock();
+    EXPECT_EQ (savedMix(), 45.0f) << "the port's older value overrode the restored state";
+
+    plugin.setControl ("spindrel_mix", 70.0f);
+    runBlock();
+    EXPECT_EQ (savedMix(), 70.0f) << "a port moved after the restore did not take effect";
+}
 } // namespace

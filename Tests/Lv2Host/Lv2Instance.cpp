@@ -151,7 +151,7 @@ std::vector<std::pair<std::string, std::string>> Lv2Instance::presets() const
     return found;
 }
 
-bool Lv2Instance::applyPreset (const std::string& presetUri)
+bool Lv2Instance::applyPreset (const std::string& presetUri, bool setPorts)
 {
     const Node preset { lilv_new_uri (world.get(), presetUri.c_str()) };
     auto* state = lilv_state_new_from_world (world.get(), &mapFeatureData, preset.get());
@@ -165,7 +165,7 @@ bool Lv2Instance::applyPreset (const std::string& presetUri)
         else if (type == host.map (LV2_ATOM__Double) && size == sizeof (double))
             host.setControl (symbol, (float) *static_cast<const double*> (value));
     };
-    lilv_state_restore (state, instance, setPortValue, this, 0, features.data());
+    lilv_state_restore (state, instance, setPorts ? +setPortValue : nullptr, this, 0, features.data());
     lilv_state_free (state);
     return true;
 }

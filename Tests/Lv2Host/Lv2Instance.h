@@ -87,9 +87,9 @@ public:
 
     // Loads the preset as lilv reads it from the bundle and restores it into
     // the running plug-in, as a host's preset menu does: the plug-in's state,
-    // and the control ports to the values the preset lists (as jalv does).
-    // False if lilv could not read it.
-    bool applyPreset (const std::string& presetUri);
+    // and (setPorts) the control ports to the values the preset lists, as
+    // jalv does. False if lilv could not read it.
+    bool applyPreset (const std::string& presetUri, bool setPorts = true);
 
     // The value the plug-in saves under this state key, as a host saving a
     // project asks for it ("" when it saves none, or not as a string).
