@@ -262,6 +262,7 @@ TEST (GoldenRenders, EveryRenderIsWithinOneMillionthOfTheKeptEngine)
         worst = juce::jmax (worst, difference);
         EXPECT_LE (difference, tolerance) << c.name << " (" << nameOf (c.input) << "): the output is " << difference
                                           << " away from the kept engine's at sample " << where;
+        std::cout << "  " << c.name << ": largest difference " << difference << std::endl;
     }
 
     std::cout << "  largest difference from the kept engine over every render: " << worst << std::endl;
