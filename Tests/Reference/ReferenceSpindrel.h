@@ -156,7 +156,7 @@ public:
         captureLength = 0;
 
         timelineKnown = false;
-        hostHeard = false;
+        lastWord.heard = false;
         curvesTaken = false;
         morphDone = fadeLength;
 
@@ -184,7 +184,7 @@ public:
     {
         followTempo (hostBpm);
         timelineKnown = false;
-        hostHeard = false;
+        lastWord.heard = false;
         curvesTaken = false; // nothing plays to fade the voices from
 
         if (playedSinceStop && (effectHeard || onOff.share() < 1.0f))
@@ -236,23 +236,19 @@ public:
 
         if (timelineKnown)
         {
-            if (hostHeard)
+            if (lastWord.heard)
             {
-                const auto since = (double) samplesSinceHost;
-                const auto stepWithin = (double) std::min (samplesSinceHost, (std::int64_t) hostBlockLength);
-                const double atOldTempo = hostPosition + since * hostPerSample;
-                const double atNewTempo = atOldTempo + stepWithin * (perSample - hostPerSample);
+                const auto since = (double) lastWord.samplesSince;
+                const auto stepWithin = (double) std::min (lastWord.samplesSince, (std::int64_t) lastWord.blockLength);
+                const double atOldTempo = lastWord.position + since * lastWord.perSample;
+                const double atNewTempo = atOldTempo + stepWithin * (perSample - lastWord.perSample);
                 runsOn = ppq >= std::min (atOldTempo, atNewTempo) - slack && ppq <= std::max (atOldTempo, atNewTempo) + slack;
             }
 
             runsOn = runsOn || std::abs (ppq - timelineNow()) <= slack;
         }
 
-        hostHeard = true;
-        hostPosition = ppq;
-        hostPerSample = perSample;
-        samplesSinceHost = 0;
-        hostBlockLength = blockLength;
+        lastWord = { true, ppq, perSample, 0, blockLength };
 
         if (! runsOn)
         {
@@ -354,7 +350,7 @@ public:
 
         ++cycleSamples;
         ++samplesOnTimeline;
-        ++samplesSinceHost;
+        ++lastWord.samplesSince;
         morphDone = std::min (fadeLength, morphDone + 1);
     }
 
@@ -794,14 +790,19 @@ private:
     bool tailReached = false;
     bool dryToCycleEnd = false; // a cycle lined up part-way plays dry to its end
 
-    // The song's timeline, the current cycle's boundary on it, and the host's last word.
+    // The song's timeline, the current cycle's boundary on it, and the host's last position.
     bool timelineKnown = false;
     double timelineFrom = 0.0, timelinePerSample = 0.0, cycleBoundary = 0.0;
     std::int64_t samplesOnTimeline = 0;
-    bool hostHeard = false;
-    double hostPosition = 0.0, hostPerSample = 0.0;
-    std::int64_t samplesSinceHost = 0;
-    int hostBlockLength = 0;
+    struct HostWord
+    {
+        bool heard = false;
+        double position = 0.0, perSample = 0.0;
+        std::int64_t samplesSince = 0;
+        int blockLength = 0; // of the block the position came with
+    };
+
+    HostWord lastWord;
 
     // Depth and Shape as the voices follow them.
     Curves curvesNow, curvesBefore;
