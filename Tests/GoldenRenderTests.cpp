@@ -224,6 +224,12 @@ std::vector<Case> cases()
     add ({ "input -24 dB, output +6 dB", { { inputID, -24.0f }, { outputID, 6.0f } } });
     add ({ "on off", { { onID, 0.0f } } });
     add ({ "shortest capture, 1/64 T every 1/16, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth } }, Input::noise, 48000.0, 2, 512, 999.0 });
+    // A capture of 120 samples is shorter than a fade: each window edge comes
+    // while the fade before it still runs, and must turn it round.
+    add ({ "slice -40, shortest capture, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth }, { sliceID, -40.0f } },
+           Input::noise, 48000.0, 2, 512, 999.0 });
+    add ({ "slice +40, shortest capture, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth }, { sliceID, 40.0f } },
+           Input::sweep, 48000.0, 2, 512, 999.0 });
     add ({ "mono", {}, Input::sweep, 48000.0, 1 });
     add ({ "44.1 kHz, blocks of 441", { { sliceID, 30.0f } }, Input::noise, 44100.0, 2, 441 });
     add ({ "96 kHz mono, blocks of 1024", { { speedID, eighthDotted } }, Input::noise, 96000.0, 1, 1024 });
