@@ -245,6 +245,17 @@ std::vector<Case> cases()
            { { 0.0, [] (host::HostPlayHead& h) { h.transport.hasPosition = false; }, {} } } });
     add ({ "positions only on changes", {}, Input::noise, 48000.0, 2, 512, 93.0,
            { { 0.0, [] (host::HostPlayHead& h) { h.reportsOnlyChanges = true; }, {} }, tempoAt (2.2, 131.0), jumpAt (4.0, 1.0) } });
+    // Moves that come while the gesture is heard: Offset while a capture runs
+    // (the running one plays on, the next is placed), Depth and Shape in both
+    // halves and once more while their cross-fade runs, ON back during its fade.
+    add ({ "Offset moved during a capture", { { speedID, quarter } }, Input::sweep, 48000.0, 2, 512, 120.0,
+           { setAt (0.2, { { offsetID, 40.0f } }), setAt (2.6, { { offsetID, 10.0f } }) } });
+    add ({ "Depth and Shape moved during captures", { { speedID, quarter } }, Input::noise, 48000.0, 2, 256, 120.0,
+           { setAt (0.1, { { depthID, 30.0f }, { shapeID, 90.0f } }), setAt (0.105, { { depthID, 80.0f } }),
+             setAt (1.4, { { shapeID, 5.0f } }) } });
+    add ({ "ON switched back during its fade", {}, Input::sweep, 48000.0, 2, 128, 120.0,
+           { setAt (0.05, { { onID, 0.0f } }), setAt (0.054, { { onID, 1.0f } }), setAt (1.2, { { onID, 0.0f } }),
+             setAt (1.204, { { onID, 1.0f } }) } });
     add ({ "automation on every axis",
            {}, Input::sweep, 48000.0, 2, 300, 120.0,
            { setAt (0.4, { { onID, 0.0f } }), setAt (0.9, { { onID, 1.0f }, { mixID, 40.0f } }), setAt (1.4, { { sliceID, -60.0f } }),
