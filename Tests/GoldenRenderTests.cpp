@@ -1,7 +1,8 @@
 // The engine the plug-in runs is organised for speed; it must sound as the
-// plain per-sample engine it replaced (kept in Reference/) does. Every render
-// in the table below goes through the real processor behind our host layer and
-// through the kept chain with the same play head, and no output sample may be
+// plain per-sample model in Reference/, written from what the effect is meant
+// to do rather than from the engine's code. Every render in the table below
+// goes through the real processor behind our host layer and through the
+// reference chain with the same play head, and no output sample may be
 // more than 1e-6 away. Block size must not change a single bit.
 
 #include "HostDriver.h"
@@ -105,7 +106,7 @@ void applyTo (TarnlowSpindrelAudioProcessor& processor, const Settings& settings
     }
 }
 
-// The kept engine takes the values as the processor copies them in at the
+// The reference takes the values as the processor copies them in at the
 // start of its next block: the parameters' own.
 void applyTo (ReferenceChain& chain, const TarnlowSpindrelAudioProcessor& processor)
 {
@@ -278,11 +279,11 @@ TEST (GoldenRenders, EveryRenderIsWithinOneMillionthOfTheKeptEngine)
         const float difference = largestDifference (r.processor, r.reference, where);
         worst = juce::jmax (worst, difference);
         EXPECT_LE (difference, tolerance) << c.name << " (" << nameOf (c.input) << "): the output is " << difference
-                                          << " away from the kept engine's at sample " << where;
+                                          << " away from the reference's at sample " << where;
         std::cout << "  " << c.name << ": largest difference " << difference << std::endl;
     }
 
-    std::cout << "  largest difference from the kept engine over every render: " << worst << std::endl;
+    std::cout << "  largest difference from the reference over every render: " << worst << std::endl;
 }
 
 TEST (GoldenRenders, BlockSizeChangesNotASingleBit)
