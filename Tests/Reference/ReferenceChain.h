@@ -20,6 +20,11 @@
 // such a block goes on from the last position heard, moved on by the samples
 // played since at its tempo. Before any position, a block plays at 120 BPM
 // with no position of its own, so the effect runs without a transport.
+//
+// Positions are taken as the host gives them. Placing a position that a host
+// rounded to its tick by the sample position it gives exactly (Ardour's VST3
+// host) is not modelled here: no golden render reports one, and HostGridTests
+// play those hosts' reports against the renderer.
 class ReferenceHostReading
 {
 public:

@@ -6,7 +6,7 @@
 // vectors for speed; the golden renders hold it to this model within a
 // millionth. So this file is written from what the effect is meant to sound
 // like, not from the engine's code: where the two part, one of them has
-// misread the sound, and the model is the one that reads top to bottom.
+// misread the sound, and this one is meant to be the easier to read.
 //
 // The story of one cycle (the Refresh division), at one sample after another:
 //   - the cycle starts on the song's grid, with an empty capture;
