@@ -5,7 +5,7 @@
 // of samples. The engine the plug-in runs cuts its blocks into stretches and
 // vectors for speed; the golden renders hold it to this model within a
 // millionth. So this file is written from what the effect is meant to sound
-// like, not from the engine's code: where the two part, one of them has
+// like, not from the engine's code: where the two differ, one of them has
 // misread the sound, and this one is meant to be the easier to read.
 //
 // The story of one cycle (the Refresh division), at one sample after another:
