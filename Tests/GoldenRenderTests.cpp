@@ -1,7 +1,8 @@
 // The engine the plug-in runs is organised for speed; it must sound as the
-// plain per-sample engine it replaced (kept in Reference/) does. Every render
-// in the table below goes through the real processor behind our host layer and
-// through the kept chain with the same play head, and no output sample may be
+// plain per-sample model in Reference/, written from what the effect is meant
+// to do rather than from the engine's code. Every render in the table below
+// goes through the real processor behind our host layer and through the
+// reference chain with the same play head, and no output sample may be
 // more than 1e-6 away. Block size must not change a single bit.
 
 #include "HostDriver.h"
@@ -105,7 +106,7 @@ void applyTo (TarnlowSpindrelAudioProcessor& processor, const Settings& settings
     }
 }
 
-// The kept engine takes the values as the processor copies them in at the
+// The reference takes the values as the processor copies them in at the
 // start of its next block: the parameters' own.
 void applyTo (ReferenceChain& chain, const TarnlowSpindrelAudioProcessor& processor)
 {
@@ -224,6 +225,12 @@ std::vector<Case> cases()
     add ({ "input -24 dB, output +6 dB", { { inputID, -24.0f }, { outputID, 6.0f } } });
     add ({ "on off", { { onID, 0.0f } } });
     add ({ "shortest capture, 1/64 T every 1/16, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth } }, Input::noise, 48000.0, 2, 512, 999.0 });
+    // A capture of 120 samples is shorter than a fade: each window edge comes
+    // while the fade before it still runs, and must turn it round.
+    add ({ "slice -40, shortest capture, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth }, { sliceID, -40.0f } },
+           Input::noise, 48000.0, 2, 512, 999.0 });
+    add ({ "slice +40, shortest capture, 999 BPM", { { speedID, sixtyFourthTriplet }, { refreshID, sixteenth }, { sliceID, 40.0f } },
+           Input::sweep, 48000.0, 2, 512, 999.0 });
     add ({ "mono", {}, Input::sweep, 48000.0, 1 });
     add ({ "44.1 kHz, blocks of 441", { { sliceID, 30.0f } }, Input::noise, 44100.0, 2, 441 });
     add ({ "96 kHz mono, blocks of 1024", { { speedID, eighthDotted } }, Input::noise, 96000.0, 1, 1024 });
@@ -239,6 +246,17 @@ std::vector<Case> cases()
            { { 0.0, [] (host::HostPlayHead& h) { h.transport.hasPosition = false; }, {} } } });
     add ({ "positions only on changes", {}, Input::noise, 48000.0, 2, 512, 93.0,
            { { 0.0, [] (host::HostPlayHead& h) { h.reportsOnlyChanges = true; }, {} }, tempoAt (2.2, 131.0), jumpAt (4.0, 1.0) } });
+    // Moves that come while the gesture is heard: Offset while a capture runs
+    // (the running one plays on, the next is placed), Depth and Shape in both
+    // halves and once more while their cross-fade runs, ON back during its fade.
+    add ({ "Offset moved during a capture", { { speedID, quarter } }, Input::sweep, 48000.0, 2, 512, 120.0,
+           { setAt (0.2, { { offsetID, 40.0f } }), setAt (2.6, { { offsetID, 10.0f } }) } });
+    add ({ "Depth and Shape moved during captures", { { speedID, quarter } }, Input::noise, 48000.0, 2, 256, 120.0,
+           { setAt (0.1, { { depthID, 30.0f }, { shapeID, 90.0f } }), setAt (0.105, { { depthID, 80.0f } }),
+             setAt (1.4, { { shapeID, 5.0f } }) } });
+    add ({ "ON switched back during its fade", {}, Input::sweep, 48000.0, 2, 128, 120.0,
+           { setAt (0.05, { { onID, 0.0f } }), setAt (0.054, { { onID, 1.0f } }), setAt (1.2, { { onID, 0.0f } }),
+             setAt (1.204, { { onID, 1.0f } }) } });
     add ({ "automation on every axis",
            {}, Input::sweep, 48000.0, 2, 300, 120.0,
            { setAt (0.4, { { onID, 0.0f } }), setAt (0.9, { { onID, 1.0f }, { mixID, 40.0f } }), setAt (1.4, { { sliceID, -60.0f } }),
@@ -261,10 +279,11 @@ TEST (GoldenRenders, EveryRenderIsWithinOneMillionthOfTheKeptEngine)
         const float difference = largestDifference (r.processor, r.reference, where);
         worst = juce::jmax (worst, difference);
         EXPECT_LE (difference, tolerance) << c.name << " (" << nameOf (c.input) << "): the output is " << difference
-                                          << " away from the kept engine's at sample " << where;
+                                          << " away from the reference's at sample " << where;
+        std::cout << "  " << c.name << ": largest difference " << difference << std::endl;
     }
 
-    std::cout << "  largest difference from the kept engine over every render: " << worst << std::endl;
+    std::cout << "  largest difference from the reference over every render: " << worst << std::endl;
 }
 
 TEST (GoldenRenders, BlockSizeChangesNotASingleBit)

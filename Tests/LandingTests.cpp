@@ -281,8 +281,8 @@ juce::AudioBuffer<float> noise (int channels, double seconds, double sampleRate)
 
 // Outside the 10 ms after each landing, every output sample is bit for bit what
 // the engine gave before the landing fade existed. The fingerprints were taken
-// from that engine with these same renders. They are checked on the kept
-// per-sample engine (Reference/), which the plug-in's engine matches to within
+// from that engine with these same renders. They are checked on the
+// per-sample reference (Reference/), which the plug-in's engine matches to within
 // 1e-6 (GoldenRenderTests); SPINDREL_PRINT_FINGERPRINTS=1 prints the ones it gives now.
 TEST (LandingFade, OutsideTheTenMillisecondsAfterEachLandingNothingChanges)
 {

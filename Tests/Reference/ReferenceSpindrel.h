@@ -1,684 +1,824 @@
 #pragma once
 
-#include "CrossFader.h"
-#include "CycleClock.h"
-#include "Gesture.h"
-#include "Parameters.h"
-#include "RelaxedAtomic.h"
+// The turntable written out once more, as plainly as it can be said: one
+// sample at a time, every control read where it is used, every fade a count
+// of samples. The engine the plug-in runs cuts its blocks into stretches and
+// vectors for speed; the golden renders hold it to this model within a
+// millionth. So this file is written from what the effect is meant to sound
+// like, not from the engine's code: where the two differ, one of them has
+// misread the sound, and this one is meant to be the easier to read.
+//
+// The story of one cycle (the Refresh division), at one sample after another:
+//   - the cycle starts on the song's grid, with an empty capture;
+//   - Offset keeps it dry for a share of the cycle before the capture begins;
+//   - the capture (the Speed division) writes the driven input; over its first
+//     half voice A reads ever further behind the write, braking the live
+//     signal to rest; around the middle a 10 ms hand-over passes to voice B,
+//     which plays the capture again from its start, spinning up;
+//   - the voices go through a fixed saturation, and Slice's window decides
+//     which part of the capture is heard, fading 10 ms at each of its edges;
+//   - after the capture the cycle is dry to its end, and the effect lands on
+//     the dry signal over 10 ms instead of stopping dead;
+//   - ON fades whatever the cycle gives in and out over 10 ms.
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "NoteDivisions.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
-#include <new>
+#include <vector>
 
-// A kept copy of the turntable engine as it was written first: the plain
-// per-sample step, every parameter read at every sample, every fade a
-// CrossFader call. The engine the plug-in runs is organised for speed; it must
-// sound the same as this one (the golden-render tests compare the two), so
-// this copy changes only when the sound is meant to change.
-//
-// The turntable engine. Once per cycle (the refresh division) it captures a
-// stretch of the driven input (the speed division) and plays it back through
-// two voices: voice A brakes the live signal to a stop over the first half of
-// the capture, voice B spins the start of the capture back up over the second
-// half. Everything here runs on the audio thread, except prepare() and the
-// parameter fields, which other threads write.
-template <typename SampleType>
+namespace ReferenceSound
+{
+// Tempos hosts report outside this range are held at its edge: the slowest
+// bounds the capture (2 BARS at 20 BPM), the fastest keeps cycles a few
+// samples long. A host that gives no usable tempo plays at 120.
+constexpr float slowestBpm = 20.0f;
+constexpr float fastestBpm = 999.0f;
+constexpr float usualBpm = 120.0f;
+
+// A capture row longer than this is never made; the old length stays.
+constexpr int longestCapture = 1 << 24;
+
+// No interface runs faster; beyond it fade lengths would overflow.
+constexpr double fastestSampleRate = 768000.0;
+
+// Every switch in the plug-in is the same straight fade, t of the way from
+// one value to the other, written this one way everywhere so that a fade
+// ends exactly on its target.
+inline float fadeBetween (float from, float to, float t) { return (1.0f - t) * from + t * to; }
+
+// The plug-in's fades last 10 ms: 441 samples at 44.1 kHz, 480 at 48 kHz.
+inline int fadeSamples (float sampleRate) { return (int) (sampleRate * 0.01f); }
+
+// The soft clip at the input and the output: 1.5 x - 0.5 x^3 on [-1, 1], flat
+// beyond. A NaN sample becomes silence, so one bad sample cannot poison the
+// capture; the cubic is worked in double so both ends reach exactly +-1.
+inline float softClip (float v)
+{
+    if (v != v)
+        return 0.0f;
+
+    const double x = v < -1.0f ? -1.0 : (v > 1.0f ? 1.0 : (double) v);
+    const auto clipped = (float) (1.5 * x - 0.5 * x * x * x);
+    return std::min (1.0f, std::max (-1.0f, clipped));
+}
+
+// Decibels to a factor; anything at or below -100 dB is silence.
+inline float gainOf (float decibels) { return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f; }
+
+// The effect's fixed saturation: +3 dB into a hyperbolic tangent.
+inline float saturate (float v)
+{
+    static const float plusThreeDecibels = std::pow (10.0f, 0.15f);
+    return std::tanh (plusThreeDecibels * v);
+}
+} // namespace ReferenceSound
+
+// A 10 ms fade between a low end and a high end that can turn round on its
+// way. The slice window and ON use it: a window edge or a switch that comes
+// while the last fade still runs must not jump, so the new fade starts where
+// the old one stands (its first sample repeats the share last heard) and
+// walks back one step a sample. A fade that has run out stands at its end.
+struct TurningFade
+{
+    int steps = 441;    // samples in a whole fade
+    int place = 0;      // 0 at the low end, `steps` at the high end
+    bool rising = true; // which end it walks to
+    bool standing = true; // the next sample gives the place as it is, then it walks
+
+    void startAt (int newPlace, bool towardsHigh)
+    {
+        place = newPlace;
+        rising = towardsHigh;
+        standing = true;
+    }
+
+    void aimAt (bool towardsHigh)
+    {
+        if (towardsHigh != rising)
+            startAt (place, towardsHigh);
+    }
+
+    // One sample on.
+    void walk()
+    {
+        if (! standing)
+            place = std::clamp (place + (rising ? 1 : -1), 0, steps);
+
+        standing = false;
+    }
+
+    // This sample's mix of the two ends. The share is counted from the end the
+    // fade leaves, so that rising or falling, it is the straight fade from
+    // where it started.
+    float mixOf (float low, float high) const
+    {
+        if (rising)
+            return place >= steps ? high : ReferenceSound::fadeBetween (low, high, (float) place / (float) steps);
+
+        return place <= 0 ? low : ReferenceSound::fadeBetween (high, low, (float) (steps - place) / (float) steps);
+    }
+
+    // The share of the high end this sample gave.
+    float share() const
+    {
+        if (rising)
+            return place >= steps ? 1.0f : (float) place / (float) steps;
+
+        return place <= 0 ? 0.0f : 1.0f - (float) (steps - place) / (float) steps;
+    }
+};
+
 class ReferenceSpindrel
 {
 public:
     //==============================================================================
-    // Tempo limits. Hosts have been seen reporting 0, negative and absurd tempos;
-    // anything outside this range is held at its edge, which bounds the capture
-    // buffer (2 BARS at 20 BPM) and keeps every cycle at least a few samples long.
-    static constexpr float minimumBpm = 20.0f;
-    static constexpr float maximumBpm = 999.0f;
-    static constexpr float fallbackBpm = 120.0f;
-
-    // No capture row ever grows past this many samples (about 64 MB per channel),
-    // whatever sample rate a host asks for. A longer division keeps the old length.
-    static constexpr int maximumCaptureLength = 1 << 24;
-
-    // Rates above this are held here: no interface runs faster, and at absurd
-    // rates the fade and hand-over lengths would overflow their integers.
-    static constexpr double maximumSampleRate = 768000.0;
-
-    // prepare() reserves capture storage for the longest division down to this
-    // tempo, so speed and tempo changes above it never allocate on the audio thread.
-    static constexpr float reservedDownToBpm = 60.0f;
+    // The controls, in their own units, as the processor hands them over.
+    bool isOn = true;
+    int speedIndex = Parameters::defaultSpeedIndex;
+    int refreshIndex = Parameters::defaultRefreshIndex;
+    float depth = 100.0f, shape = 50.0f, offset = 0.0f, slice = 0.0f;
+    float inputGainDb = 0.0f, mix = 100.0f, outputGainDb = 0.0f;
 
     //==============================================================================
-    float sampleRate = 44100.0f;
-    int numChannels = 0;
-    float bpm = 120.0f;
-
-    // Parameter fields, written by the processor from any thread.
-    RelaxedAtomic<bool> isOn { true };
-    RelaxedAtomic<int> speedIndex { Parameters::defaultSpeedIndex };
-    RelaxedAtomic<int> refreshIndex { Parameters::defaultRefreshIndex };
-    RelaxedAtomic<float> depth { 100.0f };
-    RelaxedAtomic<float> shape { 0.5f };
-    RelaxedAtomic<float> offset { 0.0f };
-    RelaxedAtomic<float> slice { 0.0f };
-    RelaxedAtomic<float> inputGainDb { 0.0f };
-    RelaxedAtomic<float> mix { 100.0f };
-    RelaxedAtomic<float> outputGainDb { 0.0f };
-
-    juce::AudioBuffer<SampleType> mainDelayBuffer;
-    int writeIndex = 0;
-    int refreshLength = 0;
-    int refreshCounter = 0;
-    int offsetCounter = 0;
-
-    using FaderPair = std::array<CrossFader, 2>;
-    FaderPair voiceFaders, sliceInFaders, sliceOutFaders, onFaders, offFaders, landingFaders;
-
-    std::array<float, Parameters::numNoteDivisions> noteDivisionFactors {};
-
-    //==============================================================================
-    ReferenceSpindrel()
+    // A new rate or channel count: everything starts again from the dry signal.
+    void prepare (double newSampleRate, int newChannels)
     {
-        for (size_t i = 0; i < noteDivisionFactors.size(); ++i)
-            noteDivisionFactors[i] = (float) Parameters::noteDivisions[i].beats;
-    }
+        rateForTimeline = newSampleRate;
+        rate = (float) newSampleRate;
+        channels = std::max (0, newChannels);
+        fadeLength = ReferenceSound::fadeSamples (rate);
 
-    void prepare (double newSampleRate, int newNumChannels)
-    {
-        sampleRate = (float) newSampleRate;
-        numChannels = newNumChannels;
+        capture.assign ((size_t) channels, {});
+        captureLength = 0;
 
-        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders, &onFaders, &offFaders, &landingFaders })
-            for (auto& fader : *pair)
-                fader.sampleRate = sampleRate;
-
-        _reserveCaptureStorage();
-        cycleClock.prepare (newSampleRate);
-        _startNewCycle();
-        _forgetLanding();
-
-        for (auto* pair : { &onFaders, &offFaders })
-            for (auto& fader : *pair)
-                fader.reset();
-
-        onOffWasOn = isOn;
-        playedSinceStop = false;
-
-        CrossFader tenMilliseconds;
-        tenMilliseconds.sampleRate = sampleRate;
-        curveFadeLength = tenMilliseconds.length();
+        timelineKnown = false;
+        lastWord.heard = false;
         curvesTaken = false;
-    }
+        morphDone = fadeLength;
 
-    //==============================================================================
-    // A division's length in samples at the engine's tempo and rate, evaluated
-    // left to right in single precision and truncated. Zero when the result is
-    // not a usable length.
-    int lengthInSamples (int divisionIndex) const noexcept
-    {
-        const float beats = noteDivisionFactors[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, divisionIndex)];
-        const float length = 60.0f / bpm * beats * sampleRate;
-        return (length >= 0.0f && length < (float) std::numeric_limits<int>::max()) ? (int) length : 0;
-    }
-
-    void _resetMainDelayBuffer()
-    {
-        if (numChannels > 0)
-        {
-            const int length = lengthInSamples (speedIndex);
-
-            if (length > 0 && length <= maximumCaptureLength)
-            {
-                mainDelayBuffer.clear();
-                _resizeCapture (numChannels, length);
-            }
-        }
-
-        mainDelayBuffer.clear();
-        writeIndex = 0;
-    }
-
-    void _startNewCycle()
-    {
-        _resetMainDelayBuffer();
-        refreshLength = cycleClock.isRunning() ? cycleClock.startCycle (_cycleQuarters()) : lengthInSamples (refreshIndex);
-        refreshCounter = 0;
-        offsetCounter = 0;
-        tailHasBegun = false;
-        captureSeenWindow = captureSeenDry = false;
-        wasInWindow = false;
-        dryUntilCycleEnd = false;
-
-        for (auto* pair : { &voiceFaders, &sliceInFaders, &sliceOutFaders })
-            for (auto& fader : *pair)
-                fader.reset();
-    }
-
-    // Follows the host tempo, ignoring moves of less than a hundredth of a BPM.
-    // Returns true when the tempo changed.
-    bool _followTempo (float hostBpm, int hostBpmTimes100) noexcept
-    {
-        if ((int) (bpm * 100.0f) == hostBpmTimes100)
-            return false;
-
-        bpm = hostBpm;
-        return true;
-    }
-
-    // A block with the transport stopped: the cycle restarts, and it restarts
-    // at the host's tempo, so the first cycle that plays lands on the grid.
-    void processStopped (float hostBpm, int hostBpmTimes100)
-    {
-        _followTempo (hostBpm, hostBpmTimes100);
-        cycleClock.forget();
-        curvesTaken = false; // nothing plays while stopped, so the next values are taken at once
-
-        float gain[2];
-        for (size_t parity = 0; parity < 2; ++parity)
-        {
-            const auto& fader = onOffWasOn ? onFaders[parity] : offFaders[parity];
-            const float t = fader.isFinished ? 1.0f : (float) juce::jmax (0, fader.counter - 1) / (float) juce::jmax (1, fader.length());
-            gain[parity] = onOffWasOn ? t : 1.0f - t;
-        }
-
-        if (playedSinceStop && (wetIsEffect || gain[0] < 1.0f))
-        {
-            for (size_t parity = 0; parity < 2; ++parity)
-                landingFrom[parity] = lastWet[parity] * gain[parity];
-
-            _beginLanding (Landing::fromHeldValue);
-            wetIsEffect = false;
-        }
-
+        landing = Landing::none;
+        effectHeard = false;
+        lastHeard = {};
         playedSinceStop = false;
-        onOffWasOn = true;
-        for (size_t parity = 0; parity < 2; ++parity)
-        {
-            onFaders[parity].startFrom (onFaders[parity].length());
-            onFaders[parity].isFinished = true;
-            offFaders[parity].reset();
-        }
 
-        _startNewCycle();
+        // ON's first fade waits for the first sample, which says which way it goes:
+        // on fades the effect in from silence, off fades it out from full.
+        onOff.steps = fadeLength;
+        onOffWaitsForFirstSample = true;
+        sliceFade.steps = fadeLength;
+
+        beginCycle();
     }
 
-    void processStoppedSlice (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples)
+    //==============================================================================
+    // A stopped block. The cycle starts again with every stopped block, at the
+    // host's tempo, so that the first cycle to play is a whole one. What was
+    // heard where the transport stopped (a gesture, or ON part-way down) lands
+    // on the driven input over 10 ms, and ON stands at full gain, which is
+    // where a stopped transport is heard from.
+    void transportStopped (float hostBpm)
     {
-        for (int i = 0; i < numSamples && landing != Landing::none; ++i)
+        followTempo (hostBpm);
+        timelineKnown = false;
+        lastWord.heard = false;
+        curvesTaken = false; // nothing plays to fade the voices from
+
+        if (playedSinceStop && (effectHeard || onOff.share() < 1.0f))
         {
-            for (int ch = 0; ch < numWorkingChannels; ++ch)
+            auto heardAtTheStop = lastHeard;
+            for (auto& v : heardAtTheStop)
+                v *= onOff.share();
+
+            landFrom (heardAtTheStop);
+            effectHeard = false;
+        }
+
+        onOff.startAt (onOff.steps, true);
+        onOffWaitsForFirstSample = false;
+        playedSinceStop = false;
+        beginCycle();
+    }
+
+    // One sample of a stopped block: the driven input, with a landing still
+    // fading into it.
+    void stoppedSample (float* frame, int numChannels)
+    {
+        if (landing == Landing::none)
+            return;
+
+        for (int ch = 0; ch < std::min (numChannels, channels); ++ch)
+            frame[ch] = landed (heldFrom[(size_t) (ch % 2)], frame[ch]);
+
+        landingMovesOn();
+    }
+
+    //==============================================================================
+    // A playing block brings a musical position (quarter notes since the
+    // song's start, of its first sample) at a tempo. Where playback starts,
+    // loops or locates, the cycles line up with the song's grid again; any
+    // other position only keeps the effect's own timeline honest.
+    //
+    // A position is no jump when it lies within the host's rounding (1/480 of
+    // a quarter note, or half a sample where that is more) of the effect's own
+    // timeline, or of the host's last position moved on by the samples played
+    // since: at the old tempo, at the new one, or anywhere between, since a
+    // tempo step can lie anywhere in the block that last position came with
+    // (blocks after it, with no position of their own, ran at the old tempo).
+    void hostPositionArrives (double ppq, double hostExactBpm, float hostBpm, int blockLength)
+    {
+        const double perSample = quartersPerSampleAt (hostExactBpm);
+        const double slack = std::max (0.5 * perSample, 1.0 / 480.0);
+        bool runsOn = false;
+
+        if (timelineKnown)
+        {
+            if (lastWord.heard)
             {
-                auto* sample = working.getWritePointer (ch) + i;
-                *sample = (SampleType) _land (landingFrom[(size_t) (ch % 2)], (float) *sample, ch);
+                const auto since = (double) lastWord.samplesSince;
+                const auto stepWithin = (double) std::min (lastWord.samplesSince, (std::int64_t) lastWord.blockLength);
+                const double atOldTempo = lastWord.position + since * lastWord.perSample;
+                const double atNewTempo = atOldTempo + stepWithin * (perSample - lastWord.perSample);
+                runsOn = ppq >= std::min (atOldTempo, atNewTempo) - slack && ppq <= std::max (atOldTempo, atNewTempo) + slack;
             }
 
-            _endLandingWhenFaded();
+            runsOn = runsOn || std::abs (ppq - timelineNow()) <= slack;
+        }
+
+        lastWord = { true, ppq, perSample, 0, blockLength };
+
+        if (! runsOn)
+        {
+            lineUpWithTheGrid (ppq, perSample, hostBpm);
+            return;
+        }
+
+        // Playing on: a new tempo runs on from where the timeline stands, and
+        // a timeline that wandered beyond the host's rounding is put back. The
+        // running cycle then ends where its boundary now falls.
+        bool moved = false;
+
+        if (perSample != timelinePerSample)
+        {
+            setTimeline (timelineNow(), perSample);
+            moved = true;
+        }
+
+        if (std::abs (ppq - timelineNow()) > slack)
+        {
+            setTimeline (ppq, perSample);
+            moved = true;
+        }
+
+        if (moved)
+            cycleLength = cycleSamples + samplesTo (cycleBoundary);
+    }
+
+    // Every playing block, after its position if it had one. Without any
+    // position the timeline starts at 0 on the first playing sample, so the
+    // cycles still fall at the tempo's exact long-run rate; a new tempo moves
+    // the running cycle's end to where its boundary now falls.
+    void playingBlockBegins (double hostExactBpm)
+    {
+        const double perSample = quartersPerSampleAt (hostExactBpm);
+
+        if (! timelineKnown)
+        {
+            timelineKnown = true;
+            setTimeline (0.0, perSample);
+            cycleLength = samplesToNextBoundary();
+        }
+        else if (perSample != timelinePerSample)
+        {
+            setTimeline (timelineNow(), perSample);
+            cycleLength = cycleSamples + samplesTo (cycleBoundary);
         }
     }
 
     //==============================================================================
-    // Keeps the cycles on the host's bar grid. Called before a playing block
-    // whose first sample lies at ppqPosition quarter notes from the project
-    // start, at a tempo of hostBpm. Cycle boundaries lie on whole multiples of
-    // the refresh division's length in quarter notes, counted from position 0.
-    //
-    // The engine re-aligns only at the first playing block with a position
-    // after preparation or a stopped block, and where the position jumps (a
-    // loop, a locate): the clock judges that from the samples played since
-    // the host's last position and the length of the block it came with. Between
-    // re-alignments it counts samples, so a tempo change still waits for the
-    // next cycle.
-    void followHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100, int numSamples)
+    // One playing sample of every channel: the driven input in `frame` is
+    // replaced by the wet signal.
+    void playSample (float* frame, int numChannels, float hostBpm)
     {
-        switch (cycleClock.followHost (ppqPosition, hostBpm, numSamples))
-        {
-            case CycleClock::HostPosition::jumped: _alignToHostGrid (ppqPosition, hostBpm, hostBpmTimes100); break;
-            case CycleClock::HostPosition::moved: refreshLength = refreshCounter + cycleClock.samplesToCycleEnd(); break;
-            case CycleClock::HostPosition::agrees: break;
-        }
-    }
+        const int heard = std::min (numChannels, channels);
+        playedSinceStop = true;
 
-    // Runs the per-sample step over samples [0, numSamples) of the working
-    // buffer, whose first numWorkingChannels channels hold the driven input
-    // and receive the wet signal. Channels without a capture row keep the
-    // driven input.
-    void processPlaying (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int numSamples,
-                         double hostBpm, int hostBpmTimes100)
-    {
-        if (! cycleClock.isRunning())
+        followOnSwitch();
+        followCurves();
+
+        if (cycleSamples >= cycleLength)
         {
-            cycleClock.start (0.0, hostBpm);
-            refreshLength = cycleClock.startCycle (_cycleQuarters());
-        }
-        else if (cycleClock.followTempo (hostBpm))
-        {
-            refreshLength = refreshCounter + cycleClock.samplesToCycleEnd();
+            // A gesture still heard where its cycle runs out is cut short: it
+            // lands from the last value heard, held.
+            landWhatIsHeard();
+            beginCycle();
         }
 
-        for (int i = 0; i < numSamples; ++i)
-            _processSample (working, numWorkingChannels, i, hostBpm, hostBpmTimes100);
-    }
+        // A new tempo changes the lengths from the next cycle on; a cycle that
+        // has not played a sample yet simply starts again at it.
+        if (followTempo (hostBpm) && cycleSamples == 0)
+            beginCycle();
 
-    // True while a re-alignment has the rest of a cycle play dry, waiting for
-    // the grid's next boundary.
-    bool isWaitingForTheGrid() const noexcept { return dryUntilCycleEnd; }
+        if (dryToCycleEnd)
+        {
+            drySample (frame, heard);
+        }
+        else if (written == 0 && offset / 100.0f * (float) (cycleLength - 1) > (float) waited)
+        {
+            // Offset places a capture not yet begun; once one runs, a new
+            // Offset waits for the next cycle.
+            ++waited;
+            drySample (frame, heard);
+        }
+        else if (written >= captureLength - 1)
+        {
+            // The last place of the capture is never written, so the tail
+            // starts one short of it.
+            if (written > 0 && ! tailReached)
+                carryVoiceBOn();
 
-    //==============================================================================
-    // Cubic soft clip: slope 1.5 at zero, flat at full scale. NaN becomes silence
-    // so that one bad input sample cannot poison the capture.
-    static float softClip (float v) noexcept
-    {
-        if (std::isnan (v))
-            return 0.0f;
+            tailReached = true;
+            drySample (frame, heard);
+        }
+        else
+        {
+            captureSample (frame, heard);
+        }
 
-        const double x = (double) juce::jlimit (-1.0f, 1.0f, v);
-        const auto z = (float) (1.5 * x - 0.5 * x * x * x);
-        return juce::jlimit (-1.0f, 1.0f, z);
-    }
-
-    static float decibelsToGain (float decibels) noexcept
-    {
-        return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+        ++cycleSamples;
+        ++samplesOnTimeline;
+        ++lastWord.samplesSince;
+        morphDone = std::min (fadeLength, morphDone + 1);
     }
 
 private:
     //==============================================================================
+    // The song's timeline, in quarter notes, of the next sample to play: where
+    // it was last set, plus the samples played since at the tempo, so that no
+    // error adds up however long the song.
+    double timelineNow() const { return timelineFrom + (double) samplesOnTimeline * timelinePerSample; }
+
+    void setTimeline (double position, double perSample)
+    {
+        timelineFrom = position;
+        timelinePerSample = perSample;
+        samplesOnTimeline = 0;
+    }
+
+    double quartersPerSampleAt (double bpm) const { return bpm / 60.0 / rateForTimeline; }
+
+    double refreshQuarters() const { return Parameters::noteDivisions[(size_t) std::clamp (refreshIndex, 0, Parameters::numNoteDivisions - 1)].beats; }
+
+    // Whole samples from the next one to a place on the timeline, to the
+    // nearest sample; half-way goes to the later one (the millionth keeps the
+    // timeline's own rounding from tipping an exact tie).
+    double exactSamplesTo (double place) const { return std::floor ((place - timelineNow()) / timelinePerSample + 0.5 + 1.0e-6); }
+
+    int samplesTo (double place) const
+    {
+        const double samples = exactSamplesTo (place);
+        return samples > 0.0 ? (int) std::min (samples, (double) std::numeric_limits<int>::max()) : 0;
+    }
+
+    // The cycle that starts at the next sample runs to the sample nearest the
+    // next whole multiple of the Refresh division, at least half a sample
+    // ahead, and lasts a sample at least.
+    int samplesToNextBoundary()
+    {
+        const double division = refreshQuarters();
+        cycleBoundary = std::ceil ((timelineNow() + 0.5 * timelinePerSample) / division) * division;
+
+        if (exactSamplesTo (cycleBoundary) < 1.0)
+            cycleBoundary += division;
+
+        return std::max (1, samplesTo (cycleBoundary));
+    }
+
+    // Playback starts, loops or locates. A position on a boundary (within half
+    // a sample, or half a tick of the finest rounding hosts report with) is
+    // taken as that boundary and starts a cycle at once; further off, the
+    // rest of that cycle plays dry and the next starts on the boundary.
+    void lineUpWithTheGrid (double ppq, double perSample, float hostBpm)
+    {
+        followTempo (hostBpm);
+        landWhatIsHeard();
+
+        timelineKnown = true;
+        setTimeline (ppq, perSample);
+
+        const double division = refreshQuarters();
+        const double nearest = std::floor (ppq / division + 0.5) * division;
+        const bool onBoundary = std::abs (ppq - nearest) <= std::max (0.5 * perSample, 1.0 / 3840.0);
+
+        if (onBoundary)
+            setTimeline (nearest, perSample);
+
+        beginCycle();
+        dryToCycleEnd = ! onBoundary;
+    }
+
     //==============================================================================
-    void _alignToHostGrid (double ppqPosition, double hostBpm, int hostBpmTimes100)
+    // The engine's own tempo sets the lengths of captures and of cycles not on
+    // a timeline. Moves of less than a hundredth of a BPM are not followed.
+    bool followTempo (float hostBpm)
     {
-        _followTempo ((float) hostBpm, hostBpmTimes100);
-        _landIfTheEffectIsHeard();
+        if ((int) (tempo * 100.0f) == (int) (hostBpm * 100.0f))
+            return false;
 
-        cycleClock.start (ppqPosition, hostBpm);
-        const bool onBoundary = cycleClock.snapToBoundary (_cycleQuarters());
-
-        _startNewCycle();
-        dryUntilCycleEnd = ! onBoundary;
+        tempo = hostBpm;
+        return true;
     }
 
-    double _cycleQuarters() const noexcept
+    // A division's length in samples at the engine's tempo: 60 / tempo x beats x
+    // rate, left to right in single precision, cut to whole samples; 0 when
+    // that is no length at all.
+    int samplesIn (int division) const
     {
-        return Parameters::noteDivisions[(size_t) juce::jlimit (0, Parameters::numNoteDivisions - 1, (int) refreshIndex)].beats;
+        const auto beats = (float) Parameters::noteDivisions[(size_t) std::clamp (division, 0, Parameters::numNoteDivisions - 1)].beats;
+        const float samples = 60.0f / tempo * beats * rate;
+        return samples >= 0.0f && samples < (float) std::numeric_limits<int>::max() ? (int) samples : 0;
     }
 
-    void _processSample (juce::AudioBuffer<SampleType>& working, int numWorkingChannels, int i,
-                         double hostBpm, int hostBpmTimes100)
+    void beginCycle()
     {
-        _followCurves();
+        // The capture takes the Speed division's length; a length that is no
+        // use (shorter than a sample, or absurdly long) keeps the old one.
+        // Either way it starts empty.
+        const int length = samplesIn (speedIndex);
 
-        playedSinceStop = true;
+        if (channels > 0 && length > 0 && length <= ReferenceSound::longestCapture)
+            captureLength = length;
 
-        if (isOn != onOffWasOn)
-        {
-            onOffWasOn = isOn;
-            for (size_t parity = 0; parity < 2; ++parity)
-                (onOffWasOn ? onFaders : offFaders)[parity].turnRoundFrom ((onOffWasOn ? offFaders : onFaders)[parity]);
-        }
+        for (auto& row : capture)
+            row.assign ((size_t) captureLength, 0.0f);
 
-        if (refreshCounter >= refreshLength)
-        {
-            _landIfTheEffectIsHeard();
-            _startNewCycle();
-        }
+        cycleLength = timelineKnown ? samplesToNextBoundary() : samplesIn (refreshIndex);
+        cycleSamples = 0;
+        waited = 0;
+        written = 0;
+        tailReached = false;
+        dryToCycleEnd = false;
 
-        // A new tempo normally waits for the next cycle; a cycle that has not run
-        // a sample yet is simply restarted at the new tempo.
-        if (_followTempo ((float) hostBpm, hostBpmTimes100) && refreshCounter == 0)
-            _startNewCycle();
+        // Every capture opens on the dry signal, before its hand-over.
+        handOverDone = 0;
+        sliceFade.startAt (0, true);
+    }
 
-        const int length = mainDelayBuffer.getNumSamples();
-        const int capturedChannels = juce::jmin (numWorkingChannels, mainDelayBuffer.getNumChannels());
-
-        if (dryUntilCycleEnd)
-        {
-            _passThrough (working, capturedChannels, i);
-        }
-        else if (writeIndex == 0 && offset / 100.0f * (float) (refreshLength - 1) > (float) offsetCounter) // Offset places a capture not yet begun
-        {
-            ++offsetCounter;
-            _passThrough (working, capturedChannels, i);
-        }
-        else if (writeIndex >= length - 1)
-        {
-            if (writeIndex > 0 && ! tailHasBegun)
-                _landOnVoiceB (length);
-
-            tailHasBegun = true;
-            _passThrough (working, capturedChannels, i);
-        }
+    //==============================================================================
+    // ON: a switch turns the running fade round where it stands.
+    void followOnSwitch()
+    {
+        if (onOffWaitsForFirstSample)
+            onOff.startAt (isOn ? 0 : onOff.steps, isOn);
         else
-        {
-            const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
-            _sliceEdge (gesture.inSliceWindow (writeIndex));
+            onOff.aimAt (isOn);
 
-            for (int ch = 0; ch < capturedChannels; ++ch)
-                _captureAndReplay (working, ch, i, gesture);
-
-            ++writeIndex;
-            _endLandingWhenFaded();
-            wetIsEffect = landing != Landing::none || ! _sliceLeavesItDry (gesture, writeIndex - 1);
-        }
-
-        ++refreshCounter;
-        cycleClock.advance (1);
-        if (curveFadeDone < curveFadeLength)
-            ++curveFadeDone;
+        onOffWaitsForFirstSample = false;
     }
 
-    // Depth and shape: a new value is not jumped to. For 10 ms the voices
-    // read with the old values fade out while those read with the new ones
-    // fade in; another new value waits until that fade has run.
-    void _followCurves()
+    // Depth and Shape move where the voices read, by hundreds of samples in a
+    // long capture, so a new value cross-fades over 10 ms from the voices read
+    // with the old values to those read with the new; a value that comes while
+    // such a fade runs waits for its end. The first values after preparation
+    // or a stop are taken at once: nothing was heard to fade from.
+    void followCurves()
     {
+        const Curves wanted { depth, shape };
+
         if (! curvesTaken)
         {
+            curvesNow = curvesBefore = wanted;
             curvesTaken = true;
-            heardDepth = earlierDepth = depth;
-            heardShape = earlierShape = shape;
-            curveFadeDone = curveFadeLength;
-            return;
+            morphDone = fadeLength;
         }
-
-        if (curveFadeDone >= curveFadeLength && (depth != heardDepth || shape != heardShape))
+        else if (morphDone >= fadeLength && (wanted.depth != curvesNow.depth || wanted.shape != curvesNow.shape))
         {
-            earlierDepth = heardDepth;
-            earlierShape = heardShape;
-            heardDepth = depth;
-            heardShape = shape;
-            curveFadeDone = 0;
+            curvesBefore = curvesNow;
+            curvesNow = wanted;
+            morphDone = 0;
         }
     }
 
-    // A voice read with the current depth and shape, blended with the same
-    // voice read with the earlier ones while the fade between them runs.
-    float _blendCurves (float earlier, float now) const noexcept
+    // The voices read with the earlier curves, fading into those read with
+    // the current ones while the cross-fade runs.
+    template <typename Read>
+    float throughTheMorph (Read&& readWith) const
     {
-        if (curveFadeDone >= curveFadeLength)
+        const float now = readWith (curvesNow);
+
+        if (morphDone >= fadeLength)
             return now;
 
-        const float t = (float) curveFadeDone / (float) curveFadeLength;
-        return (1.0f - t) * earlier + t * now;
+        return ReferenceSound::fadeBetween (readWith (curvesBefore), now, (float) morphDone / (float) fadeLength);
     }
 
-    void _passThrough (juce::AudioBuffer<SampleType>& working, int channels, int i)
+    //==============================================================================
+    // Where the voices read. Both speed curves are blends of a steep curve
+    // (16 q^5) and a gentle one (2 q^2), each rising from 0 to 0.5 over half a
+    // capture; Shape blends them one way for the brake and the other way for
+    // the spin-up, and Depth bends the blend away from the plain line q (at
+    // Depth 0 half of it is left, so the record only sags).
+    struct Curves
     {
+        float depth = 100.0f, shape = 50.0f;
+    };
+
+    static float steepCurve (float q) { return q * q * q * q * q * 32.0f * 0.5f; }
+    static float gentleCurve (float q) { return q * q * 4.0f * 0.5f; }
+
+    static float brakeCurve (const Curves& c, float q)
+    {
+        const float d = c.depth / 100.0f * 0.5f + 0.5f;
+        const float s = c.shape / 100.0f;
+        return d * ((1.0f - s) * steepCurve (q) + s * gentleCurve (q)) + (1.0f - d) * q;
+    }
+
+    static float spinUpCurve (const Curves& c, float q)
+    {
+        const float d = c.depth / 100.0f * 0.5f + 0.5f;
+        const float s = c.shape / 100.0f;
+        return d * (s * steepCurve (q) + (1.0f - s) * gentleCurve (q)) + (1.0f - d) * q;
+    }
+
+    float half() const { return (float) captureLength * 0.5f; }
+
+    // How far through the capture a write position lies; below one half is
+    // the brake, from it on the spin-up.
+    float phaseOf (int w) const { return (float) w / (float) captureLength; }
+    bool inFirstHalf (int w) const { return phaseOf (w) < 0.5f; }
+
+    // Voice A in the first half: behind the write by the brake curve, scaled
+    // so that Shape 0 comes to a stop at the middle and Shape 100 still moves.
+    float brakingRead (const Curves& c, int w) const
+    {
+        const float s = c.shape / 100.0f;
+        return (float) w - brakeCurve (c, phaseOf (w)) * half() * (0.4f + 0.3f * s);
+    }
+
+    // In the second half voice A rests where its curve arrived at the last
+    // write position of the first half, however long the capture, so the
+    // hand-over fades between two voices that do not jump.
+    float restingRead (const Curves& c) const
+    {
+        if (captureLength <= 1)
+            return 0.0f;
+
+        int lastOfFirstHalf = captureLength / 2;
+        while (lastOfFirstHalf > 0 && ! inFirstHalf (lastOfFirstHalf))
+            --lastOfFirstHalf;
+
+        return brakingRead (c, lastOfFirstHalf);
+    }
+
+    float voiceAReadsAt (const Curves& c, int w) const { return inFirstHalf (w) ? brakingRead (c, w) : restingRead (c); }
+
+    // Voice B waits at the start of the capture through the first half, then
+    // plays it from there with rising speed.
+    float voiceBReadsAt (const Curves& c, int w) const
+    {
+        return inFirstHalf (w) ? 0.0f : spinUpCurve (c, phaseOf (w) - 0.5f) * half();
+    }
+
+    // The capture between its samples, in a straight line; a whole position
+    // reads that sample itself. Every read lies at or behind the sample just
+    // written; the limits only guard the arithmetic.
+    float readCapture (int ch, float position) const
+    {
+        const auto& row = capture[(size_t) ch];
+        const int last = captureLength - 1;
+
+        if (last < 0)
+            return 0.0f;
+
+        const float r = position >= 0.0f ? std::min (position, (float) last) : 0.0f; // NaN reads the start
+        const auto below = (int) std::floor (r);
+        const auto above = std::min ((int) std::ceil (r), last);
+        const float a = row[(size_t) below], b = row[(size_t) above];
+        return a + (b - a) * (r - (float) below);
+    }
+
+    // The hand-over is 10 ms centred on the middle of the capture.
+    bool handingOver (int w) const { return w >= (int) (half() - 0.005f * rate); }
+
+    // Slice keeps a window of the capture: a positive value its end (from
+    // h - W), zero or negative its start (to h + W), W = h (1 - |slice| / 100)
+    // in whole samples.
+    bool inSliceWindow (int w) const
+    {
+        const auto window = (float) (int) (half() * (1.0f - std::abs (slice) / 100.0f));
+        return slice > 0.005f ? (float) w >= half() - window : (float) w < half() + window;
+    }
+
+    //==============================================================================
+    // A sample of the capture: written, read back by the voices, handed over,
+    // saturated, cut by the slice window.
+    void captureSample (float* frame, int heard)
+    {
+        const int w = written;
+
+        for (int ch = 0; ch < heard; ++ch)
+            capture[(size_t) ch][(size_t) w] = frame[ch];
+
+        // The window's edges fade; the capture opens dry and stays so until
+        // its window, so a first sample outside it is simply dry.
+        const bool inWindow = inSliceWindow (w);
+        sliceFade.aimAt (inWindow);
+        sliceFade.walk();
+
+        const bool handsOver = handingOver (w);
+        const float handOverShare = (float) handOverDone / (float) fadeLength;
+        const bool handedOver = handOverDone >= fadeLength;
+
+        onOff.walk();
+
+        for (int ch = 0; ch < heard; ++ch)
+        {
+            const float dry = frame[ch];
+            const float a = throughTheMorph ([&] (const Curves& c) { return readCapture (ch, voiceAReadsAt (c, w)); });
+            const float b = throughTheMorph ([&] (const Curves& c) { return readCapture (ch, voiceBReadsAt (c, w)); });
+
+            float voice = a;
+            if (handsOver)
+                voice = handedOver ? b : ReferenceSound::fadeBetween (a, b, handOverShare);
+
+            const float effect = sliceFade.mixOf (dry, ReferenceSound::saturate (voice));
+            const float wet = landing == Landing::none ? effect : landed (heldFrom[(size_t) (ch % 2)], effect);
+
+            lastHeard[(size_t) (ch % 2)] = wet;
+            frame[ch] = onOff.mixOf (0.0f, wet);
+        }
+
+        if (handsOver)
+            handOverDone = std::min (fadeLength, handOverDone + 1);
+
+        ++written;
+
+        if (landing != Landing::none)
+            landingMovesOn();
+
+        // Once the window's fade out has run, the capture is the dry signal.
+        effectHeard = landing != Landing::none || inWindow || sliceFade.place > 0;
+    }
+
+    // A dry sample (offset wait, tail, a lined-up cycle's remainder): the
+    // driven input, into which a landing that still runs fades.
+    void drySample (float* frame, int heard)
+    {
+        onOff.walk();
+
         if (landing == Landing::none)
         {
-            for (int ch = 0; ch < channels; ++ch)
+            for (int ch = 0; ch < heard; ++ch)
             {
-                auto* sample = working.getWritePointer (ch) + i;
-                lastWet[(size_t) (ch % 2)] = (float) *sample;
-                *sample = (SampleType) _onOff ((float) *sample, ch);
+                lastHeard[(size_t) (ch % 2)] = frame[ch];
+                frame[ch] = onOff.mixOf (0.0f, frame[ch]);
             }
 
-            wetIsEffect = false;
+            effectHeard = false;
             return;
         }
 
-        const int length = mainDelayBuffer.getNumSamples();
-        const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
+        const bool carried = landing == Landing::onVoiceB;
 
-        for (int ch = 0; ch < channels; ++ch)
+        if (carried)
+            sliceFade.walk();
+
+        for (int ch = 0; ch < heard; ++ch)
         {
-            auto* sample = working.getWritePointer (ch) + i;
-            const float x = (float) *sample;
-            const float effect = landing == Landing::onVoiceB ? _carriedEffect (ch, x, gesture) : landingFrom[(size_t) (ch % 2)];
-            *sample = (SampleType) _onOff (_land (effect, x, ch), ch);
+            const float dry = frame[ch];
+            const float effect = carried ? carriedEffect (ch, dry) : heldFrom[(size_t) (ch % 2)];
+            const float wet = landed (effect, dry);
+
+            lastHeard[(size_t) (ch % 2)] = wet;
+            frame[ch] = onOff.mixOf (0.0f, wet);
         }
 
-        ++samplesSinceLanding;
-        _endLandingWhenFaded();
-        wetIsEffect = landing != Landing::none;
-    }
+        if (carried)
+            handOverDone = std::min (fadeLength, handOverDone + 1);
 
-    void _captureAndReplay (juce::AudioBuffer<SampleType>& working, int ch, int i, const Gesture& g)
-    {
-        auto* out = working.getWritePointer (ch) + i;
-        auto* buf = mainDelayBuffer.getWritePointer (ch);
-        const float x = (float) *out;
-        const int w = writeIndex;
-        const size_t parity = (size_t) (ch % 2);
-
-        buf[w] = (SampleType) x;
-
-        const Gesture earlier (g.length, sampleRate, earlierDepth, earlierShape, slice);
-        const float voiceA = _blendCurves (_read (buf, g.length, earlier.readA (w)), _read (buf, g.length, g.readA (w)));
-        const float voiceB = _blendCurves (_read (buf, g.length, earlier.readB (w)), _read (buf, g.length, g.readB (w)));
-
-        const float handOver = g.handsOver (w) ? voiceFaders[parity].process (voiceA, voiceB) : voiceA;
-        const float saturated = std::tanh (saturationDrive * handOver);
-
-        const float shaped = g.inSliceWindow (w) ? sliceInFaders[parity].process (x, saturated)
-                                                 : sliceOutFaders[parity].process (saturated, x);
-
-        const float wet = landing == Landing::none ? shaped : _land (landingFrom[parity], shaped, ch);
-        lastWet[parity] = wet;
-        *out = (SampleType) _onOff (wet, ch);
-    }
-
-    // Every change between dry and effect inside the capture is a 10 ms fade.
-    // The capture begins dry; a first sample outside the window keeps it dry,
-    // and each later crossing of the window's edge fades from wherever the
-    // previous fade had got to.
-    void _sliceEdge (bool inWindow)
-    {
-        const bool first = ! captureSeenWindow && ! captureSeenDry;
-        const bool crossed = ! first && inWindow != wasInWindow;
-        (inWindow ? captureSeenWindow : captureSeenDry) = true;
-        wasInWindow = inWindow;
-
-        for (size_t parity = 0; parity < 2; ++parity)
-        {
-            if (first && ! inWindow)
-            {
-                sliceOutFaders[parity].counter = sliceOutFaders[parity].length();
-                sliceOutFaders[parity].isFinished = true;
-            }
-            else if (crossed)
-            {
-                auto& starting = inWindow ? sliceInFaders[parity] : sliceOutFaders[parity];
-                const auto& running = inWindow ? sliceOutFaders[parity] : sliceInFaders[parity];
-                const bool partway = running.counter > 0 && ! running.isFinished;
-                starting.counter = partway ? juce::jmax (0, running.length() - running.counter + 1) : 0;
-                starting.isFinished = false;
-            }
-        }
+        ++samplesLanded;
+        landingMovesOn();
+        effectHeard = landing != Landing::none;
     }
 
     //==============================================================================
-    // The gesture lands without a click. Where the wet signal leaves the
-    // capture, it fades over 10 ms from the effect to what follows, instead of
-    // jumping: at the end of the capture from voice B carrying on at the speed
-    // it had reached (the captured audio is still there to read), and where a
-    // new cycle cuts a gesture short (its buffer just cleared) from the last
-    // effect value, held.
+    // The landing: where the wet signal leaves the effect it fades over 10 ms
+    // to what follows instead of jumping. At the end of the capture it fades
+    // from voice B carried on at the speed it had reached (the captured audio
+    // is still there to read); where a cycle, a re-alignment or a stop cuts the
+    // effect short, from the last value heard, held.
     enum class Landing { none, onVoiceB, fromHeldValue };
 
-    void _landIfTheEffectIsHeard()
+    void landWhatIsHeard()
     {
-        if (! wetIsEffect)
+        if (effectHeard)
+            landFrom (lastHeard);
+    }
+
+    void landFrom (std::array<float, 2> values)
+    {
+        heldFrom = values;
+        landing = Landing::fromHeldValue;
+        landingDone = 0;
+        samplesLanded = 0;
+    }
+
+    // Past the end of the capture voice B runs on at its last speed, held at
+    // the last captured sample rather than running into the part of the
+    // buffer this cycle never wrote; voice A stays at rest, and the hand-over
+    // and the slice window carry on as they stood. Nothing lands where the
+    // window's fade out had already made the capture dry.
+    void carryVoiceBOn()
+    {
+        if (! sliceFade.rising && sliceFade.place == 0)
             return;
 
-        landingFrom = lastWet;
-        _beginLanding (Landing::fromHeldValue);
+        const int last = captureLength - 2;
+        carriedFrom = voiceBReadsAt (curvesNow, last);
+        carriedSpeed = last > 0 ? carriedFrom - voiceBReadsAt (curvesNow, last - 1) : 0.0f;
+
+        landing = Landing::onVoiceB;
+        landingDone = 0;
+        samplesLanded = 0;
     }
 
-    void _landOnVoiceB (int length)
+    float carriedEffect (int ch, float dry) const
     {
-        const Gesture gesture (length, sampleRate, heardDepth, heardShape, slice);
-        const int last = length - 2; // the last captured position
+        const auto lastCaptured = (float) std::max (0, captureLength - 2);
+        const float position = std::clamp (carriedFrom + carriedSpeed * (float) (samplesLanded + 1), 0.0f, lastCaptured);
+        const float b = readCapture (ch, position);
 
-        if (_sliceLeavesItDry (gesture, last))
-            return; // the slice window has already faded the effect out: nothing to land
-        carriedReadB = gesture.readB (last);
-        carriedSpeedB = last > 0 ? carriedReadB - gesture.readB (last - 1) : 0.0f;
-        carriedSliceWindow = gesture.inSliceWindow (last);
-        _beginLanding (Landing::onVoiceB);
+        float voice = b;
+        if (handOverDone < fadeLength)
+            voice = ReferenceSound::fadeBetween (readCapture (ch, restingRead (curvesNow)), b, (float) handOverDone / (float) fadeLength);
+
+        return sliceFade.mixOf (dry, ReferenceSound::saturate (voice));
     }
 
-    // Past the slice window's fade out, the capture gives the dry signal itself.
-    bool _sliceLeavesItDry (const Gesture& g, int w) const noexcept { return ! g.inSliceWindow (w) && sliceOutFaders[0].isFinished; }
-
-    void _beginLanding (Landing from)
+    // This sample of the landing fade, from the effect to what follows; its
+    // last sample is what follows itself.
+    float landed (float from, float to) const
     {
-        landing = from;
-        samplesSinceLanding = 0;
-
-        for (auto& fader : landingFaders)
-            fader.reset();
+        return landingDone < fadeLength ? ReferenceSound::fadeBetween (from, to, (float) landingDone / (float) fadeLength) : to;
     }
 
-    float _land (float effect, float next, int ch) noexcept
+    void landingMovesOn()
     {
-        const float wet = landingFaders[(size_t) (ch % 2)].process (effect, next);
-        lastWet[(size_t) (ch % 2)] = wet;
-        return wet;
-    }
-
-    // Every channel's fader runs in step, so the first one says when all are done.
-    void _endLandingWhenFaded() noexcept
-    {
-        if (landing != Landing::none && landingFaders[0].isFinished)
+        if (landingDone >= fadeLength)
             landing = Landing::none;
-    }
 
-    // Stopping the transport or preparing again starts from the dry signal.
-    void _forgetLanding() noexcept
-    {
-        landing = Landing::none;
-        wetIsEffect = false;
-        lastWet = {};
-    }
-
-    // The effect as it would have gone on past the end of the capture: voice B
-    // keeps its last speed (held at the last captured sample rather than
-    // running into the unwritten end), voice A stays where it rests, and the
-    // hand-over and the slice window carry on as they stood.
-    float _carriedEffect (int ch, float x, const Gesture& g)
-    {
-        const auto* buf = mainDelayBuffer.getReadPointer (ch);
-        const size_t parity = (size_t) (ch % 2);
-        const int last = g.length - 2;
-
-        const float readB = juce::jlimit (0.0f, (float) juce::jmax (0, last),
-                                          carriedReadB + carriedSpeedB * (float) (samplesSinceLanding + 1));
-        const float voiceA = _read (buf, g.length, g.heldA);
-        const float voiceB = _read (buf, g.length, readB);
-        const float saturated = std::tanh (saturationDrive * voiceFaders[parity].process (voiceA, voiceB));
-
-        return carriedSliceWindow ? sliceInFaders[parity].process (x, saturated)
-                                  : sliceOutFaders[parity].process (saturated, x);
-    }
-
-    // Linear interpolation; an integral position reads that sample exactly.
-    static float _read (const SampleType* buf, int length, float r) noexcept
-    {
-        const float n = (float) length;
-
-        if (r >= n)
-            r -= n;
-
-        if (! (r >= 0.0f)) // also catches NaN
-            r = 0.0f;
-
-        int i0 = (int) std::floor (r);
-        int i1 = (int) std::ceil (r);
-
-        if (i0 >= length) i0 -= length;
-        if (i1 >= length) i1 -= length;
-
-        i0 = juce::jlimit (0, length - 1, i0);
-        i1 = juce::jlimit (0, length - 1, i1);
-
-        const float a = (float) buf[i0];
-        const float b = (float) buf[i1];
-        return a + (b - a) * (r - (float) i0);
-    }
-
-    float _onOff (float v, int ch) noexcept
-    {
-        const auto parity = (size_t) (ch % 2);
-
-        if (isOn)
-        {
-            const float result = onFaders[parity].process (0.0f, v);
-            offFaders[0].reset();
-            offFaders[1].reset();
-            return result;
-        }
-
-        const float result = offFaders[parity].process (v, 0.0f);
-        onFaders[0].reset();
-        onFaders[1].reset();
-        return result;
+        ++landingDone;
     }
 
     //==============================================================================
-    void _reserveCaptureStorage()
+    double rateForTimeline = 44100.0; // the timeline counts in the host's own rate
+    float rate = 44100.0f;
+    int channels = 0;
+    int fadeLength = 441;
+    float tempo = ReferenceSound::usualBpm;
+
+    // The capture: one row per channel, the current Speed division long.
+    std::vector<std::vector<float>> capture;
+    int captureLength = 0;
+
+    // Where the current cycle is: its length and the samples played of it, of
+    // its offset wait and of its capture.
+    int cycleLength = 0, cycleSamples = 0, waited = 0, written = 0;
+    bool tailReached = false;
+    bool dryToCycleEnd = false; // a cycle lined up part-way plays dry to its end
+
+    // The song's timeline, the current cycle's boundary on it, and the host's last position.
+    bool timelineKnown = false;
+    double timelineFrom = 0.0, timelinePerSample = 0.0, cycleBoundary = 0.0;
+    std::int64_t samplesOnTimeline = 0;
+    struct HostWord
     {
-        capturePerChannelCapacity = 0;
+        bool heard = false;
+        double position = 0.0, perSample = 0.0;
+        std::int64_t samplesSince = 0;
+        int blockLength = 0; // of the block the position came with
+    };
 
-        if (numChannels <= 0)
-            return;
+    HostWord lastWord;
 
-        const float longest = 60.0f / reservedDownToBpm * noteDivisionFactors.back() * sampleRate;
-        const int reserve = (longest >= 1.0f && longest < (float) maximumCaptureLength) ? (int) longest : 0;
-
-        if (reserve > 0)
-            _resizeCapture (numChannels, reserve);
-
-        // Only the storage is reserved: the capture itself starts empty, so a
-        // division too short for one sample leaves it empty (pass-through)
-        // rather than running the gesture over the reserved length.
-        mainDelayBuffer.setSize (numChannels, 0, false, false, true);
-    }
-
-    // Reuses the storage whenever it is large enough. Growing allocates a fresh
-    // buffer first, so if that fails the old one is still intact and in use.
-    void _resizeCapture (int channels, int length)
-    {
-        if (channels == mainDelayBuffer.getNumChannels() && length <= capturePerChannelCapacity)
-        {
-            mainDelayBuffer.setSize (channels, length, false, false, true);
-            return;
-        }
-
-        try
-        {
-            juce::AudioBuffer<SampleType> grown (channels, length);
-            grown.clear();
-            mainDelayBuffer = std::move (grown);
-            capturePerChannelCapacity = length;
-        }
-        catch (const std::bad_alloc&)
-        {
-        }
-    }
-
-    static inline const float saturationDrive = std::pow (10.0f, 0.15f); // +3 dB into the tanh
-
-    int capturePerChannelCapacity = 0;
-
-    // The landing fade: what it fades from, and whether the wet signal last
-    // heard came from the effect (so that a cycle start must land it).
-    Landing landing = Landing::none;
-    std::array<float, 2> lastWet {}, landingFrom {};
-    float carriedReadB = 0.0f, carriedSpeedB = 0.0f;
-    bool carriedSliceWindow = true;
-    int samplesSinceLanding = 0;
-    bool wetIsEffect = false, tailHasBegun = false;
-    bool captureSeenWindow = false, captureSeenDry = false, wasInWindow = false;
-
-    float heardDepth = 100.0f, heardShape = 50.0f, earlierDepth = 100.0f, earlierShape = 50.0f;
-    int curveFadeDone = 0, curveFadeLength = 441;
+    // Depth and Shape as the voices follow them.
+    Curves curvesNow, curvesBefore;
     bool curvesTaken = false;
+    int morphDone = 441;
 
-    // The host's bar grid: whether the next playing block with a position
-    // re-aligns whatever it says, and where the next block should start if
-    // the transport runs on without a jump. A cycle that re-alignment started
-    // part-way plays dry to its end.
-    CycleClock cycleClock;
-    bool dryUntilCycleEnd = false;
-    bool onOffWasOn = true, playedSinceStop = false;
+    // The fades of one cycle, and ON's across cycles.
+    int handOverDone = 0;
+    TurningFade sliceFade, onOff;
+    bool onOffWaitsForFirstSample = true;
+
+    // The landing, and what the wet signal last was (each channel by its parity).
+    Landing landing = Landing::none;
+    int landingDone = 0, samplesLanded = 0;
+    std::array<float, 2> heldFrom {}, lastHeard {};
+    float carriedFrom = 0.0f, carriedSpeed = 0.0f;
+    bool effectHeard = false;
+    bool playedSinceStop = false;
 };
