@@ -14,7 +14,7 @@ PACKAGES=(
   libgtest-dev googletest libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool lilv-utils liblilv-dev sordi python3 python3-xlib sox strace
-  jackd2 jalv libjack-jackd2-dev ecasound
+  jackd2 jalv libjack-jackd2-dev ecasound audacity
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2 fonts-roboto-unhinted
   x11-apps netpbm
   "$@"
