@@ -14,19 +14,6 @@
 // taken for the whole stretch.
 
 template <typename SampleType>
-float Spindrel<SampleType>::softClip (float v) noexcept
-{
-    // Written without a branch, so whole buffers of it run several samples at a time.
-    v = v == v ? v : 0.0f;
-    v = v < -1.0f ? -1.0f : v; // each of these is one min or max instruction
-    v = v > 1.0f ? 1.0f : v;
-    const double x = (double) v;
-    auto z = (float) (1.5 * x - 0.5 * x * x * x);
-    z = z < -1.0f ? -1.0f : z;
-    return z > 1.0f ? 1.0f : z;
-}
-
-template <typename SampleType>
 void Spindrel<SampleType>::prepare (double newSampleRate, int newNumChannels)
 {
     rate = (float) newSampleRate;

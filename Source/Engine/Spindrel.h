@@ -85,8 +85,19 @@ public:
     static int divisionLength (int divisionIndex, float bpm, float sampleRate) noexcept;
 
     // Cubic soft clip: slope 1.5 at zero, flat at full scale; NaN becomes
-    // silence, so one bad input sample cannot poison the capture.
-    static float softClip (float v) noexcept;
+    // silence, so one bad input sample cannot poison the capture. Inline and
+    // without a branch, so the chain's loops over whole buffers run several
+    // samples of it at a time.
+    static float softClip (float v) noexcept
+    {
+        v = v == v ? v : 0.0f;
+        v = v < -1.0f ? -1.0f : v; // each of these is one min or max instruction
+        v = v > 1.0f ? 1.0f : v;
+        const double x = (double) v;
+        auto z = (float) (1.5 * x - 0.5 * x * x * x);
+        z = z < -1.0f ? -1.0f : z;
+        return z > 1.0f ? 1.0f : z;
+    }
     static float decibelsToGain (float decibels) noexcept { return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f; }
 
 private:

@@ -305,17 +305,21 @@ TEST (Lv2ControlPorts, HostsThatGiveLessStillGetThePluginAndTheSameSound)
     }
 }
 
-// Property: a state restored while the ports hold other values keeps the
-// state's settings. A host that keeps both ports and properties (Ardour)
-// saves a port value older than a change made through the property or the
-// editor, and sets it again when the project loads, with the state: the
-// state is what was heard. A port moved after that takes effect as usual.
-TEST (Lv2ControlPorts, AStateRestoredOverOlderPortValuesKeepsItsSettings)
+// Property: a project a host saved while a port held an older value than the
+// settings (a change made through the property or the editor, which an input
+// port cannot follow) restores to the settings. Ardour keeps both: it saves
+// the port's value and the plug-in's state, and on loading restores the state
+// and sets the port again at the first block. A port moved after that takes
+// effect as usual. (Both orders a host may use: the ports set before the
+// restore, as lilv's presets do, and after it, as Ardour does.)
+TEST (Lv2ControlPorts, AProjectSavedWithAnOlderPortValueRestoresItsSettings)
 {
-    lv2host::Lv2Instance plugin (bundle, pluginUri, sampleRate, blockSize);
     std::vector<float> silence ((size_t) blockSize, 0.0f), left ((size_t) blockSize), right ((size_t) blockSize);
-    const auto runBlock = [&] { plugin.run ({ silence.data(), silence.data() }, { left.data(), right.data() }, blockSize, {}); };
-    const auto savedMix = [&]
+    const auto runBlock = [&] (lv2host::Lv2Instance& plugin)
+    {
+        plugin.run ({ silence.data(), silence.data() }, { left.data(), right.data() }, blockSize, {});
+    };
+    const auto savedMix = [&] (lv2host::Lv2Instance& plugin)
     {
         juce::MemoryBlock saved;
         EXPECT_TRUE (saved.fromBase64Encoding (plugin.savedString (pluginUri + ":StateString")));
@@ -324,20 +328,37 @@ TEST (Lv2ControlPorts, AStateRestoredOverOlderPortValuesKeepsItsSettings)
         return parameter (reader, "mix").convertFrom0to1 (parameter (reader, "mix").getValue());
     };
 
-    plugin.setControl ("spindrel_mix", 40.0f); // the port a project keeps
-    runBlock();
-    ASSERT_EQ (savedMix(), 40.0f);
+    // The session: Mix's port at 40, then Mix set to 45 through a preset's state alone.
+    lv2host::Lv2Instance first (bundle, pluginUri, sampleRate, blockSize);
+    first.setControl ("spindrel_mix", 40.0f);
+    runBlock (first);
+    ASSERT_EQ (savedMix (first), 40.0f);
 
     std::string gentleSway; // mix 45 in its state
-    for (const auto& [uri, label] : plugin.presets())
+    for (const auto& [uri, label] : first.presets())
         if (label == "Gentle Sway")
             gentleSway = uri;
-    ASSERT_TRUE (plugin.applyPreset (gentleSway, false)) << "restoring the state alone, the ports left as they were";
-    runBlock();
-    EXPECT_EQ (savedMix(), 45.0f) << "the port's older value overrode the restored state";
+    ASSERT_TRUE (first.applyPreset (gentleSway, false)) << "restoring the state alone, the ports left as they were";
+    runBlock (first);
+    ASSERT_EQ (savedMix (first), 45.0f) << "the port's older value overrode the state while playing on";
+    const auto project = first.saveState();
+    ASSERT_NE (project, nullptr);
 
-    plugin.setControl ("spindrel_mix", 70.0f);
-    runBlock();
-    EXPECT_EQ (savedMix(), 70.0f) << "a port moved after the restore did not take effect";
+    for (const bool portsFirst : { true, false })
+    {
+        SCOPED_TRACE (portsFirst ? "ports set before the restore" : "ports set after the restore (Ardour)");
+        lv2host::Lv2Instance loaded (bundle, pluginUri, sampleRate, blockSize);
+        if (portsFirst)
+            loaded.setControl ("spindrel_mix", 40.0f);
+        loaded.restoreState (project);
+        if (! portsFirst)
+            loaded.setControl ("spindrel_mix", 40.0f);
+        runBlock (loaded);
+        EXPECT_EQ (savedMix (loaded), 45.0f) << "the saved port value overrode the restored settings";
+
+        loaded.setControl ("spindrel_mix", 70.0f);
+        runBlock (loaded);
+        EXPECT_EQ (savedMix (loaded), 70.0f) << "a port moved after the restore did not take effect";
+    }
 }
 } // namespace

@@ -170,6 +170,24 @@ bool Lv2Instance::applyPreset (const std::string& presetUri, bool setPorts)
     return true;
 }
 
+Lv2Instance::SavedState Lv2Instance::saveState()
+{
+    const auto portValue = [] (const char* symbol, void* self, uint32_t* size, uint32_t* type) -> const void*
+    {
+        auto& host = *static_cast<Lv2Instance*> (self);
+        *size = sizeof (float);
+        *type = host.map (LV2_ATOM__Float);
+        return &host.controlValues[host.controlPortIndex (symbol)];
+    };
+    return SavedState (lilv_state_new_from_instance (plugin, instance, &mapFeatureData, nullptr, nullptr, nullptr, nullptr,
+                                                     portValue, this, LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE, features.data()));
+}
+
+void Lv2Instance::restoreState (const SavedState& state)
+{
+    lilv_state_restore (state.get(), instance, nullptr, nullptr, 0, features.data());
+}
+
 uint32_t Lv2Instance::controlPortIndex (const std::string& symbol) const
 {
     const Node symbolNode { lilv_new_string (world.get(), symbol.c_str()) };

@@ -91,6 +91,15 @@ public:
     // jalv does. False if lilv could not read it.
     bool applyPreset (const std::string& presetUri, bool setPorts = true);
 
+    // The plug-in's whole state as a host saves it with a project (with the
+    // ports' values), and restoring one into the running plug-in without
+    // touching the ports, as Ardour does (it sets the ports itself, at the
+    // next block).
+    struct StateFree { void operator() (LilvState* s) const { lilv_state_free (s); } };
+    using SavedState = std::unique_ptr<LilvState, StateFree>;
+    SavedState saveState();
+    void restoreState (const SavedState&);
+
     // The value the plug-in saves under this state key, as a host saving a
     // project asks for it ("" when it saves none, or not as a string).
     std::string savedString (const std::string& key);
