@@ -173,6 +173,23 @@ TEST_F (EngineFixture, ASpeedSetAfterPreparingIsTheFirstCapturesLength)
     EXPECT_EQ (engine.capture().position(), 1);
 }
 
+// Property: where a capture ends, the landing carries on the window the
+// capture stood in: Slice moved at that very sample does not bring back an
+// effect the window had already faded out (it did, for 10 ms: a step of half
+// the saturation's lift on a held input).
+TEST_F (EngineFixture, SliceMovedAsTheCaptureEndsBringsNoEffectBack)
+{
+    warmUp();
+    engine.slice = -50.0f; // the effect over the capture's first three quarters, dry after
+    playConstant (0.1f, 5999); // the capture of 6000 samples, up to its last written sample
+    ASSERT_EQ (engine.capture().position(), 5999);
+
+    engine.slice = 50.0f; // a window that would hold the capture's end
+    const auto tail = playConstant (0.1f, 600);
+    for (size_t k = 0; k < tail.size(); ++k)
+        ASSERT_EQ (tail[k], 0.1f) << "the tail brought the effect back at its sample " << k;
+}
+
 TEST_F (EngineFixture, ASpeedLongerThanTheRefreshCutsTheGestureShort)
 {
     engine.speedIndex = twoBars;

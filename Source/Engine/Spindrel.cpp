@@ -291,6 +291,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
     const int length = captured.length();
     const Gesture g (length, rate, p.depth, p.shape, p.slice);
     const int w0 = captured.position();
+    captureSlice = p.slice;
 
     const bool firstHalf = g.isFirstHalf (w0);
     const bool handsOver = g.handsOver (w0);
@@ -538,11 +539,12 @@ int Spindrel<SampleType>::passThroughLanding (juce::AudioBuffer<SampleType>& wor
 }
 
 // Where the capture ends, voice B lands on the dry signal carried on at the
-// speed it had reached, unless the slice window has already faded it out.
+// speed it had reached, unless the slice window has already faded it out:
+// the window the capture stood in, whatever Slice says at this sample.
 template <typename SampleType>
 void Spindrel<SampleType>::landOnVoiceB (int length, const BlockParameters& p)
 {
-    const Gesture gesture (length, rate, p.depth, p.shape, p.slice);
+    const Gesture gesture (length, rate, p.depth, p.shape, captureSlice);
     const int last = length - 2; // the last captured position
 
     if (sliceWindow.leavesItDry (gesture, last))

@@ -130,6 +130,7 @@ private:
     CycleClock cycleClock;
     int refreshLength = 0, refreshCounter = 0, offsetCounter = 0;
     bool tailHasBegun = false, dryUntilCycleEnd = false;
+    float captureSlice = 0.0f; // the slice window the capture last stood in
     bool playedSinceStop = false; // a stop lands only what a playing block gave
 
     // The last re-alignment took a position the host had rounded, and where on
