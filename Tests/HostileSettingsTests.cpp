@@ -4,7 +4,7 @@
 
 #include "ParameterChecks.h"
 #include "PluginProcessor.h"
-#include "PluginState.h"
+#include "SettingsBlock.h"
 #include "SettingsBlockText.h"
 
 #include <gtest/gtest.h>
