@@ -132,14 +132,6 @@ private:
     std::atomic<bool> returned { false };
 };
 
-juce::String repeated (const juce::String& piece, int times)
-{
-    juce::MemoryOutputStream text;
-    for (int i = 0; i < times; ++i)
-        text << piece;
-    return text.toUTF8();
-}
-
 juce::String manyAttributes (int count, bool lastRepeatsFirst)
 {
     juce::MemoryOutputStream text;
@@ -148,18 +140,6 @@ juce::String manyAttributes (int count, bool lastRepeatsFirst)
         text << " a" << (lastRepeatsFirst && i == count - 1 ? 0 : i) << "=\"1\"";
     text << "><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>";
     return text.toUTF8();
-}
-
-// The document element, mix at 16, and elements nested in one another below
-// it to the given number of levels, the document element the first of them.
-juce::String nested (int levels, bool closed)
-{
-    const juce::String start ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>");
-
-    if (! closed)
-        return start + repeated ("<a>", levels - 1);
-
-    return start + repeated ("<a>", levels - 2) + "<a/>" + repeated ("</a>", levels - 2) + "</PARAMETERS>";
 }
 
 // A real block of today's format, with mix at 16, padded with white space
@@ -172,10 +152,7 @@ juce::MemoryBlock realBlockOfSize (int size)
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
-    const auto padding = juce::jmax (0, size - (int) saved.getSize());
-    text = text.replace ("</PARAMETERS>", juce::String::repeatedString (" ", padding) + "</PARAMETERS>");
-    return settingsBlockHolding (text);
+    return settingsBlockPaddedTo (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9), size);
 }
 } // namespace
 

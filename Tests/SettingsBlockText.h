@@ -14,3 +14,31 @@ inline juce::MemoryBlock settingsBlockHolding (const juce::String& xml)
     block.append (xml.toRawUTF8(), length + 1);
     return block;
 }
+
+// The same, padded with white space inside the document element so that the
+// block is the given size (or as it was, if that is larger already).
+inline juce::MemoryBlock settingsBlockPaddedTo (const juce::String& xml, int size)
+{
+    const auto padding = juce::jmax (0, size - (int) settingsBlockHolding (xml).getSize());
+    return settingsBlockHolding (xml.replace ("</PARAMETERS>", juce::String::repeatedString (" ", padding) + "</PARAMETERS>"));
+}
+
+inline juce::String repeated (const juce::String& piece, int times)
+{
+    juce::MemoryOutputStream text;
+    for (int i = 0; i < times; ++i)
+        text << piece;
+    return text.toUTF8();
+}
+
+// The document element, mix at 16, and elements nested in one another below
+// it to the given number of levels, the document element the first of them.
+inline juce::String nested (int levels, bool closed)
+{
+    const juce::String start ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>");
+
+    if (! closed)
+        return start + repeated ("<a>", levels - 1);
+
+    return start + repeated ("<a>", levels - 2) + "<a/>" + repeated ("</a>", levels - 2) + "</PARAMETERS>";
+}
