@@ -3,7 +3,9 @@
 // them. What the processor makes of a document is StateTests' and
 // HostileSettingsTests' to check.
 
+#include "FactoryPresets.h"
 #include "Parameters.h"
+#include "PluginProcessor.h"
 #include "SettingsBlock.h"
 #include "SettingsBlockText.h"
 
@@ -12,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 
 namespace
@@ -247,5 +250,66 @@ TEST (SettingsBlock, RefusesEachNamedKindOfBlockAndReadsItsNeighbours)
             EXPECT_EQ (juceReads, c.juceAlone == JuceAlone::readsIt)
                 << "JUCE's own reading of the block is not what the case says: the block is not made with the fault it is named for";
         }
+    }
+}
+
+// Property: every block the plug-in writes is read, as the very document it
+// was written from (written again, it gives the same bytes): a fresh
+// instance's, every factory preset's, every parameter at either end of its
+// range, and a save that carries back content of no parameter. Each is well
+// under 1 KB, as SettingsBlock.h counts on.
+TEST (SettingsBlock, EveryBlockThePlugInWritesIsReadAsWritten)
+{
+    struct Written
+    {
+        juce::String what;
+        juce::MemoryBlock block;
+    };
+
+    std::vector<Written> written;
+    const auto save = [&written] (const juce::String& what, const std::function<void (TarnlowSpindrelAudioProcessor&)>& set)
+    {
+        TarnlowSpindrelAudioProcessor processor;
+        set (processor);
+        juce::MemoryBlock block;
+        processor.getStateInformation (block);
+        written.push_back ({ what, block });
+    };
+
+    save ("a fresh instance", [] (auto&) {});
+
+    for (const auto& preset : FactoryPresets::all())
+        save (juce::String ("the factory preset ") + preset.name, [&preset] (auto& p) { ASSERT_TRUE (FactoryPresets::apply (preset, p)); });
+
+    for (const float end : { 0.0f, 1.0f })
+        save (end == 0.0f ? "every parameter at its lowest" : "every parameter at its highest", [end] (auto& p)
+              {
+                  for (auto* parameter : p.getParameters())
+                      parameter->setValueNotifyingHost (end);
+              });
+
+    save ("a save after a block with content of no parameter", [] (auto& p)
+          {
+              const auto block = settingsBlockHolding (R"(<PARAMETERS build="7"><PARAM id="mix" value="25.0" note="x"/>)"
+                                                       R"(<PARAM id="wobble" value="3.0"/><Extra><Deep a="b"/></Extra></PARAMETERS>)");
+              p.setStateInformation (block.getData(), (int) block.getSize());
+          });
+
+    ASSERT_GT (FactoryPresets::all().size(), 0u);
+
+    for (const auto& [what, block] : written)
+    {
+        SCOPED_TRACE (what + " (" + juce::String ((int) block.getSize()) + " bytes)");
+        const auto text = juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, (int) block.getSize() - 9);
+        EXPECT_LT (block.getSize(), 1024u) << text;
+
+        const auto document = SettingsBlock::read (block.getData(), (int) block.getSize());
+        ASSERT_NE (document, nullptr) << "a block the plug-in wrote was refused:\n" << text;
+
+        juce::MemoryBlock writtenAgain;
+        juce::AudioProcessor::copyXmlToBinary (*document, writtenAgain);
+        EXPECT_TRUE (writtenAgain == block) << "the document read is not the one written:\n" << text << "\nwritten again:\n"
+                                            << juce::String::fromUTF8 (static_cast<const char*> (writtenAgain.getData()) + 8,
+                                                                       (int) writtenAgain.getSize() - 9);
     }
 }
