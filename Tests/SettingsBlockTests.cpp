@@ -35,17 +35,6 @@ juce::String readingOf (const juce::MemoryBlock& block)
     return "no mix";
 }
 
-// Bytes, valid UTF-8 or not, in the wrapper settingsBlockHolding writes.
-juce::MemoryBlock settingsBlockOfBytes (const std::string& bytes)
-{
-    juce::MemoryBlock block;
-    block.append ("VC2!", 4);
-    const auto length = (juce::uint32) bytes.size();
-    block.append (&length, 4);
-    block.append (bytes.c_str(), bytes.size() + 1);
-    return block;
-}
-
 juce::MemoryBlock withLengthField (juce::MemoryBlock block, juce::uint32 length)
 {
     block.copyFrom (&length, 4, 4);
