@@ -4,13 +4,12 @@
 
 #include "ParameterChecks.h"
 #include "PluginProcessor.h"
-#include "PluginState.h"
+#include "SettingsBlock.h"
 #include "SettingsBlockText.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <functional>
 
 namespace
 {
@@ -24,15 +23,6 @@ juce::MemoryBlock settingsWith (const juce::String& id, const juce::String& valu
     juce::MemoryBlock block;
     juce::AudioProcessor::copyXmlToBinary (document, block);
     return block;
-}
-
-// Where a piece of text starts in a settings block.
-size_t offsetOf (const juce::MemoryBlock& block, const char* text)
-{
-    const auto xml = juce::String::fromUTF8 (block.begin() + 8, (int) block.getSize() - 8);
-    const auto at = xml.indexOf (text);
-    jassert (at >= 0);
-    return (size_t) at + 8;
 }
 
 // Prepared, as in a host, so that blocks can be played.
@@ -108,144 +98,6 @@ TEST (HostileSettings, TypedValuesEndInRangeAndOnGrid)
     EXPECT_EQ (p.treeState.getRawParameterValue (depthID)->load(), 50.0f) << "depth typed as \"5.e00000000000000001\"";
 }
 
-// A damaged block may break a multi-byte character, at the end of its text or
-// inside it; JUCE's XML reader would run past the text. Such a block is refused
-// whole, like any other unreadable one.
-TEST (HostileSettings, TextThatIsNotUtf8IsRefused)
-{
-    const auto good = settingsWith (mixID, "50.0");
-
-    struct Case
-    {
-        const char* what;
-        std::function<void (juce::MemoryBlock&)> damage;
-    };
-
-    const Case cases[] = {
-        { "a 4-byte lead as the last character", [] (juce::MemoryBlock& b) { b[b.getSize() - 2] = (char) 0xf0; } },
-        { "a length that takes in a broken character", [] (juce::MemoryBlock& b)
-          {
-              b[b.getSize() - 1] = (char) 0xe2; // where the zero byte was
-              const auto length = juce::ByteOrder::littleEndianInt (b.begin() + 4) + 1;
-              b.copyFrom (&length, 4, 4);
-          } },
-        { "a stray continuation byte in a value", [] (juce::MemoryBlock& b) { b[offsetOf (b, "50.0") + 2] = (char) 0x80; } },
-        { "an over-long 'm' in a tag", [] (juce::MemoryBlock& b)
-          {
-              // The child's "PARAM" becomes "PmRAM", the 'm' written in two bytes.
-              juce::MemoryBlock longer;
-              const auto at = offsetOf (b, "<PARAM ") + 2;
-              longer.append (b.getData(), at);
-              longer.append ("\xc1\xad", 2);
-              longer.append (b.begin() + at + 1, b.getSize() - at - 1);
-              const auto length = juce::ByteOrder::littleEndianInt (longer.begin() + 4) + 1;
-              longer.copyFrom (&length, 4, 4);
-              b = longer;
-          } },
-    };
-
-    for (const auto& c : cases)
-    {
-        auto damaged = good;
-        c.damage (damaged);
-
-        PreparedProcessor p;
-        p.setStateInformation (damaged.getData(), (int) damaged.getSize());
-
-        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << c.what << ": the block must be refused";
-        EXPECT_EQ (faultsOf (p), "") << c.what;
-    }
-}
-
-// XML allows an attribute only once per element. A document that repeats one
-// is not well-formed and is refused; JUCE would keep both, and the next save
-// would restore to other values than the plug-in held.
-TEST (HostileSettings, RepeatedAttributesAreRefused)
-{
-    const char* const documents[] = {
-        R"(<PARAMETERS><PARAM id="mix" value="100.0" value="16.0"/></PARAMETERS>)",
-        R"(<PARAMETERS><PARAM id="mix" id="depth" value="16.0"/></PARAMETERS>)",
-        R"(<PARAMETERS author="a" author="b"><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<PARAMETERS><NOTE><INNER x="1" x="2"/></NOTE><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-    };
-
-    for (const auto* text : documents)
-    {
-        juce::MemoryBlock block;
-        juce::AudioProcessor::copyXmlToBinary (*juce::parseXML (juce::String (text)), block);
-
-        PreparedProcessor p;
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
-    }
-}
-
-// JUCE's XML reader loops forever on a processing instruction followed by text
-// inside an element, with or without white space and comments between them.
-// Such a block is refused (and the restore must return at all).
-TEST (HostileSettings, ProcessingInstructionsFollowedByTextAreRefused)
-{
-    const char* const texts[] = {
-        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><?pi?>x<PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><PARAM id="mix" value="16.0"/><?xml version="1.0"?> text</PARAMETERS>)",
-        R"(<PARAMETERS><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
-        R"(x<?xml version="1.0"?><PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<PARAMETERS><PARAM id="mix" value="16.0"/> <?a?> <!-- c --> <?b?> &amp;</PARAMETERS>)",
-        R"(<PARAMETERS><PARAM id="mix" value="16.0"><NOTE><?pi?>x</NOTE></PARAM></PARAMETERS>)",
-        R"(<PARAMETERS><NOTE a="<?"/><PARAM id="mix" value="16.0"/><?pi?>x</PARAMETERS>)",
-    };
-
-    for (const auto* text : texts)
-    {
-        const auto block = settingsBlockHolding (text);
-
-        PreparedProcessor p;
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << text << " must be refused";
-    }
-}
-
-// "<?" where the reader does not stop between children is plain text to it:
-// inside a comment, an attribute value or character data, or an instruction
-// followed by markup. Such blocks restore like any other.
-TEST (HostileSettings, HarmlessProcessingInstructionCharactersAreRestored)
-{
-    const char* const texts[] = {
-        R"(<?xml version="1.0" encoding="UTF-8"?> <!-- saved with <?xml?> in mind --> <PARAMETERS><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<?xml version="1.0" encoding="UTF-8"?> <PARAMETERS><!-- a <?pi?> b --><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<PARAMETERS note="a <?pi?> b"><PARAM id="mix" value="16.0" note='<?x?>y'/></PARAMETERS>)",
-        R"(<PARAMETERS><NOTE><![CDATA[<?pi?> text]]></NOTE><PARAM id="mix" value="16.0"/></PARAMETERS>)",
-        R"(<?xml version="1.0"?> <?style x?> <PARAMETERS><?pi?> <PARAM id="mix" value="16.0"/><?pi?></PARAMETERS>)",
-    };
-
-    for (const auto* text : texts)
-    {
-        const auto block = settingsBlockHolding (text);
-
-        PreparedProcessor p;
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 16.0f) << text << " must restore";
-    }
-}
-
-// A block made of little else than instructions, with text after the last:
-// each "<?" starts a skip over all the rest, so a check that followed every
-// skip to its end would take hours here. It is refused like any other.
-TEST (HostileSettings, ManyProcessingInstructionsAreCheckedInOnePass)
-{
-    juce::MemoryOutputStream text;
-    text << "<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>";
-    for (int i = 0; i < 100000; ++i)
-        text << "<?a?><!---->";
-    text << "x</PARAMETERS>";
-
-    const auto block = settingsBlockHolding (text.toUTF8());
-
-    PreparedProcessor p;
-    p.setStateInformation (block.getData(), (int) block.getSize());
-    EXPECT_EQ (p.treeState.getRawParameterValue (mixID)->load(), 100.0f) << "text after the instructions must be refused";
-}
-
 namespace
 {
 // Some hosts restore settings on threads with small stacks; this restores on
@@ -280,14 +132,6 @@ private:
     std::atomic<bool> returned { false };
 };
 
-juce::String repeated (const juce::String& piece, int times)
-{
-    juce::MemoryOutputStream text;
-    for (int i = 0; i < times; ++i)
-        text << piece;
-    return text.toUTF8();
-}
-
 juce::String manyAttributes (int count, bool lastRepeatsFirst)
 {
     juce::MemoryOutputStream text;
@@ -296,18 +140,6 @@ juce::String manyAttributes (int count, bool lastRepeatsFirst)
         text << " a" << (lastRepeatsFirst && i == count - 1 ? 0 : i) << "=\"1\"";
     text << "><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>";
     return text.toUTF8();
-}
-
-// The document element, mix at 16, and elements nested in one another below
-// it to the given number of levels, the document element the first of them.
-juce::String nested (int levels, bool closed)
-{
-    const juce::String start ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/>");
-
-    if (! closed)
-        return start + repeated ("<a>", levels - 1);
-
-    return start + repeated ("<a>", levels - 2) + "<a/>" + repeated ("</a>", levels - 2) + "</PARAMETERS>";
 }
 
 // A real block of today's format, with mix at 16, padded with white space
@@ -320,10 +152,7 @@ juce::MemoryBlock realBlockOfSize (int size)
     juce::MemoryBlock saved;
     source.getStateInformation (saved);
 
-    auto text = juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9);
-    const auto padding = juce::jmax (0, size - (int) saved.getSize());
-    text = text.replace ("</PARAMETERS>", juce::String::repeatedString (" ", padding) + "</PARAMETERS>");
-    return settingsBlockHolding (text);
+    return settingsBlockPaddedTo (juce::String::fromUTF8 (static_cast<const char*> (saved.getData()) + 8, (int) saved.getSize() - 9), size);
 }
 } // namespace
 

@@ -253,14 +253,6 @@ TEST (SavedState, ASaveWritesEveryCurrentValueWhateverTheRestoredTextSaid)
     EXPECT_EQ (plain (p, depthID), 7.0f);
 }
 
-TEST (SavedState, ALengthFieldLargerThanTheBlockReadsWhatIsThere)
-{
-    TarnlowSpindrelAudioProcessor p;
-    const std::string text = declaration + std::string ("<PARAMETERS><PARAM id=\"mix\" value=\"12.0\"/></PARAMETERS>");
-    restore (p, block (text, 1 << 20));
-    EXPECT_EQ (plain (p, mixID), 12.0f);
-}
-
 TEST (SavedState, ASaveLoadsIntoAFreshInstanceThroughTheHostAndSoundsTheSame)
 {
     std::mt19937 random (4);

@@ -11,11 +11,11 @@
 #include "OutputFile.h"
 #include "ParameterText.h"
 #include "Parameters.h"
-#include "PluginState.h"
 #include "ProgressBar.h"
 #include "RenderInput.h"
 #include "RenderJob.h"
 #include "RenderOptions.h"
+#include "SettingsBlock.h"
 
 #include <juce_events/juce_events.h>
 
