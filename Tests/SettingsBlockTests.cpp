@@ -223,6 +223,13 @@ TEST (SettingsBlock, RefusesEachNamedKindOfBlockAndReadsItsNeighbours)
           settingsBlockHolding ("<PARAMETERS note='" + repeated ("\"", 11000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), false, reads },
         { "9,000 quotes in a value, which a save writes as 54 KB of &quot;",
           settingsBlockHolding ("<PARAMETERS note='" + repeated ("\"", 9000) + "'><PARAM id=\"mix\" value=\"16.0\"/></PARAMETERS>"), true, reads },
+        { "11,000 quotes in a parameter's element, which a save keeps as 66 KB of &quot;",
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" note='" + repeated ("\"", 11000) + "'/></PARAMETERS>"), false, reads },
+        { "11,000 quotes in an element of no parameter's id, which a save keeps",
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\"/><PARAM id=\"wobble\" value='" + repeated ("\"", 11000)
+                                + "'/></PARAMETERS>"), false, reads },
+        { "9,000 quotes in a parameter's element, which a save keeps as 54 KB of &quot;",
+          settingsBlockHolding ("<PARAMETERS><PARAM id=\"mix\" value=\"16.0\" note='" + repeated ("\"", 9000) + "'/></PARAMETERS>"), true, reads },
         { "20,000 '>' between children, which a save would write as 80 KB of &gt; but does not keep",
           settingsBlockHolding (R"(<PARAMETERS><PARAM id="mix" value="16.0"/>)" + repeated (">", 20000) + "</PARAMETERS>"), true, reads },
     };
@@ -232,6 +239,17 @@ TEST (SettingsBlock, RefusesEachNamedKindOfBlockAndReadsItsNeighbours)
         SCOPED_TRACE (juce::String (c.what) + " (" + juce::String ((int) c.block.getSize()) + " bytes)");
         EXPECT_EQ (readingOf (c.block), juce::String (c.read ? "mix 16.0" : "refused"))
             << (c.read ? "the block must be read, and mix in it at 16" : "the block must be refused whole");
+
+        // A block that is read restores, and what the plug-in then saves is read again.
+        if (c.read)
+        {
+            TarnlowSpindrelAudioProcessor processor;
+            processor.setStateInformation (c.block.getData(), (int) c.block.getSize());
+            juce::MemoryBlock saved;
+            processor.getStateInformation (saved);
+            EXPECT_NE (SettingsBlock::read (saved.getData(), (int) saved.getSize()), nullptr)
+                << "the plug-in's save after restoring this block (" << saved.getSize() << " bytes) would not restore";
+        }
 
         if (c.juceAlone != JuceAlone::mustNotRun)
         {

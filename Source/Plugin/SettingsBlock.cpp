@@ -3,6 +3,8 @@
 
 #include "SettingsBlock.h"
 
+#include "Parameters.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <cstring>
@@ -462,21 +464,33 @@ void removeText (juce::XmlElement& element)
 // was restored, as XML again (escaped, so it may come out longer than it came
 // in), with an element added for each parameter the block lacked and the
 // parameters' values written anew. This keeps room for those ten elements and
-// values beside the rest, and refuses content that would not leave it. The document, without
-// its text, is what the tree writes back, and writing it takes one pass where
-// the tree's own writing looks each attribute up among those before it.
+// values beside the rest, and refuses content that would not leave it: the
+// document as a save writes it back, without its text and without the values
+// the save writes anew (those of the last element carrying each parameter's
+// id). Whatever else an element of a parameter carries is written back as it
+// came, and counts. Writing it takes one pass where the tree's own writing
+// looks each attribute up among those before it.
 bool fitsWhenSavedAgain (juce::XmlElement& document)
 {
     constexpr int roomForParameters = 2048;
     removeText (document);
 
-    // Measured without the parameter elements, which a save writes anew, so
-    // that a block the plug-in saved measures as the block it came from.
-    juce::XmlElement withoutParameters (document);
-    withoutParameters.deleteAllChildElementsWithTagName ("PARAM");
+    juce::XmlElement measured (document);
+
+    for (const auto* id : Parameters::idsInHostOrder())
+    {
+        juce::XmlElement* last = nullptr;
+
+        for (auto* child : measured.getChildWithTagNameIterator ("PARAM"))
+            if (child->getStringAttribute ("id") == *id)
+                last = child;
+
+        if (last != nullptr)
+            last->removeAttribute ("value");
+    }
 
     juce::MemoryBlock written;
-    juce::AudioProcessor::copyXmlToBinary (withoutParameters, written);
+    juce::AudioProcessor::copyXmlToBinary (measured, written);
     return (int) written.getSize() <= SettingsBlock::largestSize - roomForParameters;
 }
 } // namespace
