@@ -54,6 +54,10 @@ TEST (CaptureBuffer, ReusesItsReserveAndKeepsTheOldLengthWhenANewOneIsUnusable)
     capture.startNew (2, 200000);
     EXPECT_EQ (capture.length(), 200000);
     EXPECT_EQ (capture.reserved(), 200000) << "a longer capture grows the storage";
+
+    capture.reserve (0, 96000);
+    EXPECT_EQ (capture.numChannels(), 0) << "reserved for no channels, a capture of rows from before stayed";
+    EXPECT_EQ (capture.length(), 0);
 }
 
 // Property: every sample the voices read at write position w lies at or
@@ -193,15 +197,16 @@ TEST (SliceWindow, EdgesFadeFromWhereTheSignalStands)
     {
         window.cross (inWindow);
         std::fill (wet.begin(), wet.end(), 1.0f); // the effect at 1, the dry signal at 0
-        window.apply (dry.data(), wet.data(), inWindow, 0, n, parity);
+        window.apply (dry.data(), wet.data(), 0, n, parity);
         const std::vector<float> heard (wet.begin(), wet.begin() + n);
-        window.advance (inWindow, n, channels);
+        window.advance (n, channels);
         return heard;
     };
 
     const auto outside = run (false, 100, 1, 0);
     EXPECT_EQ (outside.front(), 0.0f) << "a capture that starts outside the window began on the effect";
-    EXPECT_FALSE (window.fades (false));
+    EXPECT_FALSE (window.fades());
+    EXPECT_TRUE (window.leavesItDry()) << "outside the window from the start, the capture is dry";
 
     const auto in = run (true, 100, 1, 0);
     EXPECT_EQ (in.front(), 0.0f);
@@ -214,9 +219,9 @@ TEST (SliceWindow, EdgesFadeFromWhereTheSignalStands)
     mono.prepare (rate);
     mono.reset();
     mono.cross (true);
-    mono.advance (true, 100, 1);
+    mono.advance (100, 1);
     std::fill (wet.begin(), wet.end(), 1.0f);
-    mono.apply (dry.data(), wet.data(), true, 0, 1, 1);
+    mono.apply (dry.data(), wet.data(), 0, 1, 1);
     EXPECT_EQ (wet[0], 0.0f) << "with one channel the second parity's fade moved";
 }
 

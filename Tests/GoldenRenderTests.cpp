@@ -267,7 +267,7 @@ std::vector<Case> cases()
 }
 } // namespace
 
-TEST (GoldenRenders, EveryRenderIsWithinOneMillionthOfTheKeptEngine)
+TEST (GoldenRenders, EveryRenderIsWithinOneMillionthOfTheReference)
 {
     constexpr float tolerance = 1.0e-6f;
     float worst = 0.0f;

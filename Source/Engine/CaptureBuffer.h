@@ -25,7 +25,10 @@ public:
         capacity = 0;
 
         if (channels <= 0)
+        {
+            samples.setSize (0, 0);
             return;
+        }
 
         if (length > 0)
             resize (channels, std::min (length, maximumLength));

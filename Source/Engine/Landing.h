@@ -33,7 +33,6 @@ public:
     void hear (size_t parity, float wet) noexcept { lastWet[parity] = wet; }
     void setEffectHeard (bool fromTheEffect) noexcept { effectHeard = fromTheEffect; }
     bool isEffectHeard() const noexcept { return effectHeard; }
-    float lastHeard (size_t parity) const noexcept { return lastWet[parity]; }
 
     // Lands from the last value heard, held, if that came from the effect.
     void landIfTheEffectIsHeard() noexcept
@@ -54,18 +53,16 @@ public:
     }
 
     // The capture ended: lands from voice B carried on, from read position
-    // `read` at `speed` samples per sample, in or out of the slice window.
-    void landOnVoiceB (float read, float speed, bool inSliceWindow) noexcept
+    // `read` at `speed` samples per sample.
+    void landOnVoiceB (float read, float speed) noexcept
     {
         carriedRead = read;
         carriedSpeed = speed;
-        carriedInWindow = inSliceWindow;
         begin (Kind::onVoiceB);
     }
 
     bool isRunning() const noexcept { return kind != Kind::none; }
     bool carriesVoiceB() const noexcept { return kind == Kind::onVoiceB; }
-    bool carriedInSliceWindow() const noexcept { return carriedInWindow; }
     bool fades() const noexcept { return faders[0].callsLeftInRamp() > 0; }
 
     // A stretch while it runs ends where its fade does; past the fade, one
@@ -123,7 +120,6 @@ private:
     std::array<CrossFader, 2> faders;
     std::array<float, 2> lastWet {}, from {};
     float carriedRead = 0.0f, carriedSpeed = 0.0f;
-    bool carriedInWindow = true;
     int samplesSinceStart = 0;
     bool effectHeard = false;
 };

@@ -7,5 +7,5 @@ enum class PositionAccuracy
     asGiven, // the host's own value: followed within the host's rounding (CycleClock)
     exact,   // to the sample
     rounded  // rounded by the host, where exactly not yet known: the first
-             // exact position after it settles the timeline (SpindrelCycle.h)
+             // exact position after it settles the timeline (Spindrel.cpp, followHostGrid)
 };

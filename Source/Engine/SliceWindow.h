@@ -1,7 +1,6 @@
 #pragma once
 
 #include "CrossFader.h"
-#include "Gesture.h"
 #include "Stretch.h"
 
 #include <algorithm>
@@ -58,38 +57,42 @@ public:
         side = next;
     }
 
-    int limit (int n, bool inWindow) const noexcept { return faders (inWindow)[0].limitToRamp (n); }
-    bool fades (bool inWindow) const noexcept { return faders (inWindow)[0].callsLeftInRamp() > 0; }
+    // Whether the capture stands inside the window, as the last edge crossed says.
+    bool isInside() const noexcept { return side == Side::inside; }
+
+    int limit (int n) const noexcept { return faders()[0].limitToRamp (n); }
+    bool fades() const noexcept { return faders()[0].callsLeftInRamp() > 0; }
 
     // The effect through the window, for a stretch of channel parity's
     // samples from its k0-th: fading in from the dry signal, fading out to it,
     // or past its fade out, the dry signal itself.
-    void apply (const float* dry, float* wet, bool inWindow, int k0, int n, size_t parity) const noexcept
+    void apply (const float* dry, float* wet, int k0, int n, size_t parity) const noexcept
     {
-        const bool fading = fades (inWindow);
+        const bool fading = fades();
 
-        if (inWindow && fading)
+        if (isInside() && fading)
             Stretch::fade (dry, wet, Stretch::rampOf (inFaders[parity]), k0, n, wet);
-        else if (! inWindow && fading)
+        else if (! isInside() && fading)
             Stretch::fade (wet, dry, Stretch::rampOf (outFaders[parity]), k0, n, wet);
-        else if (! inWindow)
+        else if (! isInside())
             std::copy_n (dry, n, wet);
     }
 
-    void advance (bool inWindow, int n, int channels) noexcept
+    void advance (int n, int channels) noexcept
     {
         for (int parity = 0; parity < std::min (2, channels); ++parity)
-            faders (inWindow)[(size_t) parity].skip (n);
+            faders()[(size_t) parity].skip (n);
     }
 
-    // Past the window's fade out, the capture gives the dry signal itself.
-    bool leavesItDry (const Gesture& g, int w) const noexcept { return ! g.inSliceWindow (w) && outFaders[0].isFinished; }
+    // Outside the window, past its fade out, the capture gives the dry signal itself.
+    bool leavesItDry() const noexcept { return ! isInside() && outFaders[0].isFinished; }
 
 private:
     enum class Side { beforeCapture, inside, outside };
 
-    const std::array<CrossFader, 2>& faders (bool inWindow) const noexcept { return inWindow ? inFaders : outFaders; }
-    std::array<CrossFader, 2>& faders (bool inWindow) noexcept { return inWindow ? inFaders : outFaders; }
+    // The fades of the side the capture stands on.
+    const std::array<CrossFader, 2>& faders() const noexcept { return isInside() ? inFaders : outFaders; }
+    std::array<CrossFader, 2>& faders() noexcept { return isInside() ? inFaders : outFaders; }
 
     std::array<CrossFader, 2> inFaders, outFaders;
     Side side = Side::beforeCapture;

@@ -291,7 +291,6 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
     const int length = captured.length();
     const Gesture g (length, rate, p.depth, p.shape, p.slice);
     const int w0 = captured.position();
-    captureSlice = p.slice;
 
     const bool firstHalf = g.isFirstHalf (w0);
     const bool handsOver = g.handsOver (w0);
@@ -306,7 +305,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
     sliceWindow.cross (inWindow);
     if (handsOver)
         n = voices.limit (n);
-    n = sliceWindow.limit (n, inWindow);
+    n = sliceWindow.limit (n);
     n = onOff.limit (n, p.isOn);
 
     if (landing.isRunning())
@@ -320,7 +319,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
     const bool voiceFades = handsOver && voices.fades();
     const bool needsA = ! handsOver || voiceFades;
     const bool needsB = handsOver;
-    const bool needsEffect = inWindow || sliceWindow.fades (inWindow); // past the fade out of the window it is dry
+    const bool needsEffect = inWindow || sliceWindow.fades(); // past the fade out of the window it is dry
     const bool lands = landing.isRunning() && landing.fades();
     const int lastIndex = captured.lastIndex();
     const auto morph = Stretch::rampOf (curves.fade());
@@ -388,7 +387,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
                     }
                 }
 
-                shapeEffect (voiceA, voiceB, needsA, voiceFades, inWindow, out, done, m, parity, wet);
+                shapeEffect (voiceA, voiceB, needsA, voiceFades, out, done, m, parity, wet);
             }
             else
             {
@@ -405,7 +404,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
 
     if (handsOver)
         voices.advance (n, channels);
-    sliceWindow.advance (inWindow, n, channels);
+    sliceWindow.advance (n, channels);
     if (landing.isRunning())
         landing.advance (n, channels);
 
@@ -414,7 +413,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
 
     captured.advance (n);
     landing.endWhenFaded();
-    landing.setEffectHeard (landing.isRunning() || ! sliceWindow.leavesItDry (g, captured.position() - 1));
+    landing.setEffectHeard (landing.isRunning() || ! sliceWindow.leavesItDry());
     return n;
 }
 
@@ -422,7 +421,7 @@ int Spindrel<SampleType>::captureAndReplay (juce::AudioBuffer<SampleType>& worki
 // stretch: voice A (or B) alone, or the hand-over fade between them, into
 // the saturation, then the slice window.
 template <typename SampleType>
-void Spindrel<SampleType>::shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades, bool inWindow,
+void Spindrel<SampleType>::shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades,
                                         const float* dry, int k0, int n, size_t parity, float* wet) const noexcept
 {
     const float* voice = fromA ? voiceA : voiceB;
@@ -434,7 +433,7 @@ void Spindrel<SampleType>::shapeEffect (const float* voiceA, const float* voiceB
     }
 
     Stretch::saturate (voice, n, wet);
-    sliceWindow.apply (dry, wet, inWindow, k0, n, parity);
+    sliceWindow.apply (dry, wet, k0, n, parity);
 }
 
 //==============================================================================
@@ -470,14 +469,13 @@ template <typename SampleType>
 int Spindrel<SampleType>::passThroughLanding (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p)
 {
     const bool carried = landing.carriesVoiceB();
-    const bool window = landing.carriedInSliceWindow();
     const int length = captured.length();
     const Gesture g (length, rate, p.depth, p.shape, p.slice);
 
     n = landing.limit (n);
     n = onOff.limit (n, p.isOn);
     if (carried)
-        n = sliceWindow.limit (voices.limit (n), window);
+        n = sliceWindow.limit (voices.limit (n));
 
     const bool lands = landing.fades();
     const bool voiceFades = voices.fades();
@@ -506,7 +504,7 @@ int Spindrel<SampleType>::passThroughLanding (juce::AudioBuffer<SampleType>& wor
                 if (voiceFades)
                     std::fill (voiceA, voiceA + m, Stretch::readAt (buf, lastIndex, g.heldA));
 
-                shapeEffect (voiceA, voiceB, false, voiceFades, window, out, done, m, parity, wet);
+                shapeEffect (voiceA, voiceB, false, voiceFades, out, done, m, parity, wet);
             }
             else
             {
@@ -526,7 +524,7 @@ int Spindrel<SampleType>::passThroughLanding (juce::AudioBuffer<SampleType>& wor
     if (carried)
     {
         voices.advance (n, channels);
-        sliceWindow.advance (window, n, channels);
+        sliceWindow.advance (n, channels);
     }
     landing.advance (n, channels);
 
@@ -539,19 +537,18 @@ int Spindrel<SampleType>::passThroughLanding (juce::AudioBuffer<SampleType>& wor
 }
 
 // Where the capture ends, voice B lands on the dry signal carried on at the
-// speed it had reached, unless the slice window has already faded it out:
-// the window the capture stood in, whatever Slice says at this sample.
+// speed it had reached, unless the slice window, as the capture last stood
+// in it, has already faded it out.
 template <typename SampleType>
 void Spindrel<SampleType>::landOnVoiceB (int length, const BlockParameters& p)
 {
-    const Gesture gesture (length, rate, p.depth, p.shape, captureSlice);
-    const int last = length - 2; // the last captured position
-
-    if (sliceWindow.leavesItDry (gesture, last))
+    if (sliceWindow.leavesItDry())
         return;
 
+    const Gesture gesture (length, rate, p.depth, p.shape, p.slice);
+    const int last = length - 2; // the last captured position
     const float read = gesture.readB (last);
-    landing.landOnVoiceB (read, last > 0 ? read - gesture.readB (last - 1) : 0.0f, gesture.inSliceWindow (last));
+    landing.landOnVoiceB (read, last > 0 ? read - gesture.readB (last - 1) : 0.0f);
 }
 
 //==============================================================================
@@ -591,7 +588,7 @@ void Spindrel<SampleType>::processStoppedSlice (juce::AudioBuffer<SampleType>& w
         const int n = landing.limit (numSamples - start);
 
         if (landing.fades())
-            for (int ch = 0; ch < juce::jmin (numWorkingChannels, working.getNumChannels()); ++ch)
+            for (int ch = 0; ch < juce::jmin (numWorkingChannels, working.getNumChannels(), captured.numChannels()); ++ch)
                 for (int done = 0; done < n; done += Stretch::chunk)
                     landing.fadeFromHeld (working.getWritePointer (ch, start + done), done, juce::jmin (Stretch::chunk, n - done),
                                           (size_t) (ch % 2));

@@ -35,7 +35,7 @@ public:
     // Hosts have been seen reporting 0, negative and absurd tempos; anything
     // outside this range is held at its edge, which bounds the capture (2 BARS
     // at 20 BPM) and keeps every cycle at least a few samples long.
-    static constexpr float minimumBpm = 20.0f, maximumBpm = 999.0f, fallbackBpm = 120.0f;
+    static constexpr float minimumBpm = 20.0f, maximumBpm = 999.0f;
     static constexpr int maximumCaptureLength = CaptureBuffer::maximumLength;
 
     // Rates above this are held here: no interface runs faster, and at absurd
@@ -121,7 +121,7 @@ private:
     int passThrough (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p);
     int passThroughLanding (juce::AudioBuffer<SampleType>& working, int channels, int start, int n, const BlockParameters& p);
     void landOnVoiceB (int length, const BlockParameters& p);
-    void shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades, bool inWindow, const float* dry,
+    void shapeEffect (const float* voiceA, const float* voiceB, bool fromA, bool voiceFades, const float* dry,
                       int k0, int n, size_t parity, float* wet) const noexcept;
 
     float rate = 44100.0f, tempo = 120.0f;
@@ -130,7 +130,6 @@ private:
     CycleClock cycleClock;
     int refreshLength = 0, refreshCounter = 0, offsetCounter = 0;
     bool tailHasBegun = false, dryUntilCycleEnd = false;
-    float captureSlice = 0.0f; // the slice window the capture last stood in
     bool playedSinceStop = false; // a stop lands only what a playing block gave
 
     // The last re-alignment took a position the host had rounded, and where on
