@@ -4,6 +4,7 @@
 // GoldenRenderTests against the per-sample reference) check them composed.
 
 #include "CaptureBuffer.h"
+#include "HandOver.h"
 #include "Gesture.h"
 #include "Landing.h"
 #include "NoteDivisions.h"
@@ -223,6 +224,61 @@ TEST (SliceWindow, EdgesFadeFromWhereTheSignalStands)
     std::fill (wet.begin(), wet.end(), 1.0f);
     mono.apply (dry.data(), wet.data(), 0, 1, 1);
     EXPECT_EQ (wet[0], 0.0f) << "with one channel the second parity's fade moved";
+}
+
+// Property: the hand-over fades from voice A to voice B over 10 ms in steps
+// of 1/480, stretch by stretch as the engine runs it, and then fades no more;
+// with one channel, the second parity's fade stays at its start.
+TEST (HandOver, FadesFromVoiceAToVoiceBOverTenMilliseconds)
+{
+    HandOver handOver;
+    handOver.prepare (rate);
+    handOver.reset();
+
+    const std::vector<float> voiceA ((size_t) fadeLength, 1.0f), voiceB ((size_t) fadeLength, 0.0f);
+    std::vector<float> out ((size_t) fadeLength), heard;
+
+    for (int done = 0; handOver.fades();)
+    {
+        const int n = handOver.limit (100);
+        handOver.blend (voiceA.data(), voiceB.data(), 0, n, 0, out.data());
+        heard.insert (heard.end(), out.begin(), out.begin() + n);
+        handOver.advance (n, 1);
+        done += n;
+    }
+
+    ASSERT_EQ ((int) heard.size(), fadeLength) << "the hand-over is 10 ms long";
+    for (int k = 0; k < fadeLength; ++k)
+        ASSERT_NEAR (heard[(size_t) k], 1.0f - (float) k / fadeLength, 1.0e-6f) << "hand-over sample " << k;
+    EXPECT_EQ (handOver.samplesFaded (0), fadeLength);
+    EXPECT_EQ (handOver.samplesFaded (1), 0) << "with one channel the second parity's fade moved";
+}
+
+// Property: voice B carried on past the capture's end moves on at the speed
+// it had reached and is held at the last captured sample; landing at a stop
+// fades from what was heard at the ON stage's gain.
+TEST (Landing, CarriesVoiceBOnAndLandsAStopFromWhatWasHeard)
+{
+    Landing landing;
+    landing.prepare (rate);
+    landing.forget();
+
+    landing.landOnVoiceB (100.0f, 2.0f);
+    ASSERT_TRUE (landing.carriesVoiceB());
+    float positions[8];
+    landing.carriedPositions (0, 1000.0f, 8, positions);
+    for (int k = 1; k < 8; ++k)
+        EXPECT_FLOAT_EQ (positions[k] - positions[k - 1], 2.0f) << "the carried voice changed speed at " << k;
+    landing.carriedPositions (0, 104.0f, 8, positions);
+    EXPECT_EQ (positions[7], 104.0f) << "the carried voice ran past the last captured sample";
+
+    landing.hear (0, 0.5f);
+    landing.hear (1, -0.5f);
+    landing.landAtStop (0.5f, 1.0f);
+    EXPECT_FALSE (landing.carriesVoiceB());
+    EXPECT_EQ (landing.heldValue (0), 0.25f);
+    EXPECT_EQ (landing.heldValue (1), -0.5f);
+    EXPECT_FALSE (landing.isEffectHeard()) << "after a stop the dry signal is what is heard";
 }
 
 // Property: the landing fades from the last value heard, only when that came
