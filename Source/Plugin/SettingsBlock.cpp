@@ -466,8 +466,9 @@ void removeText (juce::XmlElement& element)
 // parameters' values written anew. This keeps room for those ten elements and
 // values beside the rest, and refuses content that would not leave it: the
 // document as a save writes it back, without its text and without the values
-// the save writes anew (those of the last element carrying each parameter's
-// id). Whatever else an element of a parameter carries is written back as it
+// the save writes anew (the id and value of the last element carrying each
+// parameter's id, and that element itself when it carries nothing else).
+// Whatever else an element of a parameter carries is written back as it
 // came, and counts. Writing it takes one pass where the tree's own writing
 // looks each attribute up among those before it.
 bool fitsWhenSavedAgain (juce::XmlElement& document)
@@ -485,8 +486,16 @@ bool fitsWhenSavedAgain (juce::XmlElement& document)
             if (child->getStringAttribute ("id") == *id)
                 last = child;
 
+        // What a save writes anew is left out, whether or not the block
+        // has it yet, so that a block and its save measure alike.
         if (last != nullptr)
+        {
             last->removeAttribute ("value");
+            last->removeAttribute ("id");
+
+            if (last->getNumAttributes() == 0 && last->getFirstChildElement() == nullptr)
+                measured.removeChildElement (last, true);
+        }
     }
 
     juce::MemoryBlock written;
