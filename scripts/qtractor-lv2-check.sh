@@ -176,10 +176,9 @@ check() {
   python3 "$signal" write "$s-signal.wav" "$start" $((length - start)) $rate
   python3 "$here/fades.py" clip "$s-signal.wav" "$s-clip.wav" $period ${fade_in:+"$fade_in"} || { reason=${reason:-"fades.py failed"}; return; }
   python3 "$here/fades.py" monitor "$s-clip.wav" "$s-dry.wav" $period
-  if line=$(python3 "$signal" compare "$scratch/qt-dry-$start.wav" "$s-dry.wav"); then
-    echo "without Spindrel, against the signal with Qtractor's fades: $line"
-  else
-    echo "without Spindrel, against the signal with Qtractor's fades: $line"
+  line=$(python3 "$signal" compare "$scratch/qt-dry-$start.wav" "$s-dry.wav"); local same=$?
+  echo "without Spindrel, against the signal with Qtractor's fades: $line"
+  if [ "$same" -ne 0 ]; then
     reason=${reason:-"from sample $start, Qtractor's export without Spindrel is not the signal with its fades ($line)"}
     return
   fi
@@ -187,18 +186,12 @@ check() {
   "$render" "$s-clip.wav" --bits 32f --start "$at" --set mix=0 -o "$s-rendered-dry.wav" -q || { reason=${reason:-"spindrel-render failed"}; return; }
   python3 "$here/fades.py" monitor "$s-rendered.wav" "$s-expected.wav" $period
   python3 "$here/fades.py" monitor "$s-rendered-dry.wav" "$s-expected-dry.wav" $period
-  if line=$(python3 "$signal" compare "$scratch/qt-wet-$start.wav" "$s-expected.wav"); then
-    echo "with Spindrel, against spindrel-render with Qtractor's fades: $line"
-  else
-    echo "with Spindrel, against spindrel-render with Qtractor's fades: $line"
-    reason=${reason:-"from sample $start, Qtractor's export with Spindrel differs from spindrel-render --start $at ($line)"}
-  fi
-  if line=$(python3 "$signal" gestures "$scratch/qt-wet-$start.wav" "$s-expected.wav" "$s-expected-dry.wav" 0); then
-    echo "$line"
-  else
-    echo "$line"
-    reason=${reason:-"from sample $start, the gestures differ from spindrel-render's ($line)"}
-  fi
+  line=$(python3 "$signal" compare "$scratch/qt-wet-$start.wav" "$s-expected.wav") \
+    || reason=${reason:-"from sample $start, Qtractor's export with Spindrel differs from spindrel-render --start $at ($line)"}
+  echo "with Spindrel, against spindrel-render with Qtractor's fades: $line"
+  line=$(python3 "$signal" gestures "$scratch/qt-wet-$start.wav" "$s-expected.wav" "$s-expected-dry.wav" 0) \
+    || reason=${reason:-"from sample $start, the gestures differ from spindrel-render's ($line)"}
+  echo "$line"
 }
 check 0 1:1
 check 126000 5.25 --in

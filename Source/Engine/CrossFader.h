@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
+#include <cstddef>
 
 // A 10 ms linear fade between two values, advanced one sample per call.
 // The fade length follows the sample rate: 441 samples at 44.1 kHz, 480 at 48 kHz.
@@ -36,6 +38,13 @@ struct CrossFader
     }
 
     void reset() noexcept { startFrom (0); }
+
+    // Stands at the fade's end, as if it had run whole.
+    void finish() noexcept
+    {
+        startFrom (length());
+        isFinished = true;
+    }
 
     // Starts the fade as if `calls` calls had already been made.
     void startFrom (int calls) noexcept
@@ -91,5 +100,44 @@ struct CrossFader
             counter += left;
             isFinished = true;
         }
+    }
+};
+
+// The fades of a channel pair, one fader per parity (left, right), run in
+// step: a channel's fader is its parity's, the first one speaks for both,
+// and with one channel only the first moves.
+struct FaderPair
+{
+    std::array<CrossFader, 2> faders;
+
+    CrossFader& operator[] (size_t parity) noexcept { return faders[parity]; }
+    const CrossFader& operator[] (size_t parity) const noexcept { return faders[parity]; }
+
+    void prepare (float sampleRate) noexcept
+    {
+        for (auto& fader : faders)
+            fader.sampleRate = sampleRate;
+    }
+
+    void reset() noexcept
+    {
+        for (auto& fader : faders)
+            fader.reset();
+    }
+
+    void finish() noexcept
+    {
+        for (auto& fader : faders)
+            fader.finish();
+    }
+
+    bool fades() const noexcept { return faders[0].callsLeftInRamp() > 0; }
+    int limitToRamp (int n) const noexcept { return faders[0].limitToRamp (n); }
+
+    // n samples of as many channels: the faders of the parities they use move on.
+    void advance (int n, int channels) noexcept
+    {
+        for (int parity = 0; parity < std::min (2, channels); ++parity)
+            faders[(size_t) parity].skip (n);
     }
 };

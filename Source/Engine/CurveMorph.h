@@ -27,8 +27,7 @@ public:
     void prepare (float sampleRate) noexcept
     {
         fader.sampleRate = sampleRate;
-        fader.startFrom (fader.length());
-        fader.isFinished = true;
+        fader.finish();
         heard = false;
     }
 

@@ -3,8 +3,6 @@
 #include "CrossFader.h"
 #include "Stretch.h"
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 
 // The 10 ms hand-over from voice A (the stop) to voice B (the spin-up),
@@ -12,20 +10,11 @@
 class HandOver
 {
 public:
-    void prepare (float sampleRate) noexcept
-    {
-        for (auto& fader : faders)
-            fader.sampleRate = sampleRate;
-    }
+    void prepare (float sampleRate) noexcept { faders.prepare (sampleRate); }
+    void reset() noexcept { faders.reset(); }
 
-    void reset() noexcept
-    {
-        for (auto& fader : faders)
-            fader.reset();
-    }
-
-    int limit (int n) const noexcept { return faders[0].limitToRamp (n); }
-    bool fades() const noexcept { return faders[0].callsLeftInRamp() > 0; }
+    int limit (int n) const noexcept { return faders.limitToRamp (n); }
+    bool fades() const noexcept { return faders.fades(); }
 
     // The two voices of channel parity faded over the stretch from its k0-th sample.
     void blend (const float* voiceA, const float* voiceB, int k0, int n, size_t parity, float* out) const noexcept
@@ -33,16 +22,12 @@ public:
         Stretch::fade (voiceA, voiceB, Stretch::rampOf (faders[parity]), k0, n, out);
     }
 
-    void advance (int n, int channels) noexcept
-    {
-        for (int parity = 0; parity < std::min (2, channels); ++parity)
-            faders[(size_t) parity].skip (n);
-    }
+    void advance (int n, int channels) noexcept { faders.advance (n, channels); }
 
     // Samples into the fade of channel parity's pair, and whether it has ended.
     int samplesFaded (size_t parity) const noexcept { return faders[parity].counter; }
     bool hasEnded() const noexcept { return faders[0].isFinished; }
 
 private:
-    std::array<CrossFader, 2> faders;
+    FaderPair faders;
 };

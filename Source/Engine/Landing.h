@@ -15,11 +15,7 @@
 class Landing
 {
 public:
-    void prepare (float sampleRate) noexcept
-    {
-        for (auto& fader : faders)
-            fader.sampleRate = sampleRate;
-    }
+    void prepare (float sampleRate) noexcept { faders.prepare (sampleRate); }
 
     // Preparing again starts from the dry signal: nothing heard, nothing landing.
     void forget() noexcept
@@ -63,11 +59,11 @@ public:
 
     bool isRunning() const noexcept { return kind != Kind::none; }
     bool carriesVoiceB() const noexcept { return kind == Kind::onVoiceB; }
-    bool fades() const noexcept { return faders[0].callsLeftInRamp() > 0; }
+    bool fades() const noexcept { return faders.fades(); }
 
     // A stretch while it runs ends where its fade does; past the fade, one
     // more sample ends the landing itself.
-    int limit (int n) const noexcept { return fades() ? faders[0].limitToRamp (n) : 1; }
+    int limit (int n) const noexcept { return fades() ? faders.limitToRamp (n) : 1; }
 
     // Voice B's read positions carried on, for the stretch from its k0-th sample,
     // held at the last captured position.
@@ -92,8 +88,7 @@ public:
 
     void advance (int n, int channels) noexcept
     {
-        for (int parity = 0; parity < std::min (2, channels); ++parity)
-            faders[(size_t) parity].skip (n);
+        faders.advance (n, channels);
         samplesSinceStart += n;
     }
 
@@ -111,13 +106,11 @@ private:
     {
         kind = k;
         samplesSinceStart = 0;
-
-        for (auto& fader : faders)
-            fader.reset();
+        faders.reset();
     }
 
     Kind kind = Kind::none;
-    std::array<CrossFader, 2> faders;
+    FaderPair faders;
     std::array<float, 2> lastWet {}, from {};
     float carriedRead = 0.0f, carriedSpeed = 0.0f;
     int samplesSinceStart = 0;

@@ -16,18 +16,15 @@ class OnOffStage
 public:
     void prepare (float sampleRate) noexcept
     {
-        for (auto* faders : { &onFaders, &offFaders })
-            for (auto& fader : *faders)
-                fader.sampleRate = sampleRate;
+        onFaders.prepare (sampleRate);
+        offFaders.prepare (sampleRate);
     }
 
     // Starts with the switch standing where it is, its fade not yet begun.
     void reset (bool isOn) noexcept
     {
-        for (auto* faders : { &onFaders, &offFaders })
-            for (auto& fader : *faders)
-                fader.reset();
-
+        onFaders.reset();
+        offFaders.reset();
         wasOn = isOn;
     }
 
@@ -44,7 +41,7 @@ public:
     }
 
     // The first n samples, or as many as the stage still fades.
-    int limit (int n, bool on) const noexcept { return (on ? onFaders : offFaders)[0].limitToRamp (n); }
+    int limit (int n, bool on) const noexcept { return (on ? onFaders : offFaders).limitToRamp (n); }
 
     // A stretch of channel ch's wet signal through the stage, from the k0-th
     // sample of the stretch the fade was limited to.
@@ -71,14 +68,8 @@ public:
 
     void advance (int n, int channels, bool on) noexcept
     {
-        auto& running = on ? onFaders : offFaders;
-        auto& other = on ? offFaders : onFaders;
-
-        for (int parity = 0; parity < std::min (2, channels); ++parity)
-            running[(size_t) parity].skip (n);
-
-        for (auto& fader : other)
-            fader.reset();
+        (on ? onFaders : offFaders).advance (n, channels);
+        (on ? offFaders : onFaders).reset();
     }
 
     // The gain the stage last gave, so that a landing at a stop fades from what was heard.
@@ -94,13 +85,8 @@ public:
     void standAtFullGain() noexcept
     {
         wasOn = true;
-
-        for (size_t parity = 0; parity < 2; ++parity)
-        {
-            onFaders[parity].startFrom (onFaders[parity].length());
-            onFaders[parity].isFinished = true;
-            offFaders[parity].reset();
-        }
+        onFaders.finish();
+        offFaders.reset();
     }
 
     // The length of the stage's fades, in samples.
@@ -110,6 +96,6 @@ public:
     int fadePosition (size_t parity) const noexcept { return (wasOn ? onFaders : offFaders)[parity].counter; }
 
 private:
-    std::array<CrossFader, 2> onFaders, offFaders;
+    FaderPair onFaders, offFaders;
     bool wasOn = true;
 };

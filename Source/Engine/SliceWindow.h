@@ -18,19 +18,16 @@ class SliceWindow
 public:
     void prepare (float sampleRate) noexcept
     {
-        for (auto* faders : { &inFaders, &outFaders })
-            for (auto& fader : *faders)
-                fader.sampleRate = sampleRate;
+        inFaders.prepare (sampleRate);
+        outFaders.prepare (sampleRate);
     }
 
     // A new capture: before its first sample, no edge crossed yet.
     void reset() noexcept
     {
         side = Side::beforeCapture;
-
-        for (auto* faders : { &inFaders, &outFaders })
-            for (auto& fader : *faders)
-                fader.reset();
+        inFaders.reset();
+        outFaders.reset();
     }
 
     // The capture's next stretch lies inside the window or outside it.
@@ -41,18 +38,11 @@ public:
         if (next == side)
             return;
 
-        for (size_t parity = 0; parity < 2; ++parity)
-        {
-            if (side == Side::beforeCapture && ! inWindow)
-            {
-                outFaders[parity].startFrom (outFaders[parity].length());
-                outFaders[parity].isFinished = true;
-            }
-            else if (side != Side::beforeCapture)
-            {
+        if (side == Side::beforeCapture && ! inWindow)
+            outFaders.finish();
+        else if (side != Side::beforeCapture)
+            for (size_t parity = 0; parity < 2; ++parity)
                 (inWindow ? inFaders : outFaders)[parity].turnRoundFrom ((inWindow ? outFaders : inFaders)[parity]);
-            }
-        }
 
         side = next;
     }
@@ -60,8 +50,8 @@ public:
     // Whether the capture stands inside the window, as the last edge crossed says.
     bool isInside() const noexcept { return side == Side::inside; }
 
-    int limit (int n) const noexcept { return faders()[0].limitToRamp (n); }
-    bool fades() const noexcept { return faders()[0].callsLeftInRamp() > 0; }
+    int limit (int n) const noexcept { return faders().limitToRamp (n); }
+    bool fades() const noexcept { return faders().fades(); }
 
     // The effect through the window, for a stretch of channel parity's
     // samples from its k0-th: fading in from the dry signal, fading out to it,
@@ -78,11 +68,7 @@ public:
             std::copy_n (dry, n, wet);
     }
 
-    void advance (int n, int channels) noexcept
-    {
-        for (int parity = 0; parity < std::min (2, channels); ++parity)
-            faders()[(size_t) parity].skip (n);
-    }
+    void advance (int n, int channels) noexcept { faders().advance (n, channels); }
 
     // Outside the window, past its fade out, the capture gives the dry signal itself.
     bool leavesItDry() const noexcept { return ! isInside() && outFaders[0].isFinished; }
@@ -91,9 +77,9 @@ private:
     enum class Side { beforeCapture, inside, outside };
 
     // The fades of the side the capture stands on.
-    const std::array<CrossFader, 2>& faders() const noexcept { return isInside() ? inFaders : outFaders; }
-    std::array<CrossFader, 2>& faders() noexcept { return isInside() ? inFaders : outFaders; }
+    const FaderPair& faders() const noexcept { return isInside() ? inFaders : outFaders; }
+    FaderPair& faders() noexcept { return isInside() ? inFaders : outFaders; }
 
-    std::array<CrossFader, 2> inFaders, outFaders;
+    FaderPair inFaders, outFaders;
     Side side = Side::beforeCapture;
 };
